@@ -52,7 +52,7 @@ BENCHMARK_CAPTURE(ResidualSums, fast, true)->Arg(50)->Arg(500);
 struct TLongRun {
     TMeasurementSeries series;
     TLinearResult line;
-    TModelParameters start;
+    TFitStart start;
 
     TLongRun()
     {
@@ -66,19 +66,9 @@ struct TLongRun {
     }
 };
 
-// Counts the passes of the first phase, to the thousand below.
-struct TPassCounter : TFitObserver {
-    int firstPhase = 0;
-    void OnProgress(TFitPhase phase, int loopCount) override
-    {
-        if (phase == TFitPhase::First) firstPhase = loopCount;
-    }
-};
-
 struct TLongRunEnd {
     bool done = false;
-    int iRet = 0;
-    TModelParameters params;
+    TFitOutcome outcome;
     TFitEngineState engine;
     double seconds = 0;
 };
@@ -96,9 +86,9 @@ bool SameBits(double x, double y)
 
 bool SameEnd(const TLongRunEnd& x, const TLongRunEnd& y)
 {
-    const TModelParameters &p = x.params, &q = y.params;
+    const TFitOutcome &p = x.outcome, &q = y.outcome;
     const TFitEngineState &e = x.engine, &f = y.engine;
-    return x.iRet == y.iRet && SameBits(p.a, q.a) && SameBits(p.b, q.b) && SameBits(p.c, q.c) &&
+    return p.ReturnCode == q.ReturnCode && p.Passes == q.Passes && SameBits(p.a, q.a) && SameBits(p.b, q.b) && SameBits(p.c, q.c) &&
            SameBits(p.d, q.d) && SameBits(p.ThreeSN4, q.ThreeSN4) && e.LoopCount == f.LoopCount &&
            e.UpFirstA == f.UpFirstA && e.UpFirstB == f.UpFirstB && e.UpFirstC == f.UpFirstC &&
            e.UpFirstD == f.UpFirstD && SameBits(e.BestSum, f.BestSum);
@@ -108,23 +98,21 @@ void LongRun(benchmark::State& state, bool fast)
 {
     static const TLongRun run;
     TLongRunEnd end;
-    TPassCounter counter;
     for (auto _ : state) {
-        end.params = run.start;
         end.engine = TFitEngineState();
         // Processor time: the machine may be shared.
         const std::clock_t begin = std::clock();
-        end.iRet = fast ? FitExpModel(run.series, end.params, run.line.ThreeSN2, end.engine, &counter)
-                        : PlainFitExpModel(run.series, end.params, run.line.ThreeSN2, end.engine, &counter);
+        end.outcome = fast ? FitExpModel(run.series, run.start, run.line.ThreeSN2, end.engine)
+                           : PlainFitExpModel(run.series, run.start, run.line.ThreeSN2, end.engine);
         end.seconds = static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC;
         end.done = true;
     }
-    const double passes = counter.firstPhase + end.engine.LoopCount;
+    const double passes = static_cast<double>(end.outcome.Passes);
     state.counters["passes"] = passes;
     state.counters["passes_per_second"] = passes / end.seconds;
     state.counters["LoopCount"] = end.engine.LoopCount;
-    state.counters["iRet"] = end.iRet;
-    if (end.iRet != FitLoopLimit || end.engine.LoopCount != 2000001) {
+    state.counters["iRet"] = end.outcome.ReturnCode;
+    if (end.outcome.ReturnCode != FitLoopLimit || end.engine.LoopCount != 2000001) {
         state.SkipWithError("the run did not end at the loop limit with LoopCount 2000001");
         return;
     }

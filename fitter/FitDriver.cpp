@@ -171,7 +171,11 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state)
     DeriveStartValues(state.Series, state.Line, p);
 
     state.LastRun.EngineEntered = true;
-    const int iRet = FitExpModel(state.Series, p, state.Line.ThreeSN2, state.Engine);
+    const TFitStart start{p.a, p.b, p.c, p.d, p.FixedA == 1, p.FixedB == 1, p.FixedC == 1, p.FixedD == 1};
+    const TFitOutcome outcome = FitExpModel(state.Series, start, state.Line.ThreeSN2, state.Engine);
+    const int iRet = outcome.ReturnCode;
+    p.a = outcome.a, p.b = outcome.b, p.c = outcome.c, p.d = outcome.d;
+    p.ThreeSN4 = outcome.ThreeSN4;
     state.LastRun.ReturnCode = iRet;
 
     ReportJudgement(window, state, iRet);

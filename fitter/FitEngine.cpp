@@ -550,23 +550,22 @@ constexpr int ChainCapacity = SeriesCapacity + 2;
 
 class TEngineRun {
 public:
-    TEngineRun(const TMeasurementSeries& series, TModelParameters& params, double ThreeSN2,
+    TEngineRun(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
                TFitEngineState& engine, TFitObserver* observer)
-        : series(series), y(series.y), params(params), ThreeSN2(ThreeSN2), engine(engine),
-          observer(observer), fast(FastSumsChosen()), freeA(params.FixedA == 0),
-          freeB(params.FixedB == 0), freeC(params.FixedC == 0), freeD(params.FixedD == 0),
-          a(params.a), b(params.b), c(params.c), d(params.d)
+        : series(series), y(series.y), ThreeSN2(ThreeSN2), engine(engine), before(engine),
+          observer(observer), fast(FastSumsChosen()), freeA(!start.FixedA), freeB(!start.FixedB),
+          freeC(!start.FixedC), freeD(!start.FixedD), a(start.a), b(start.b), c(start.c), d(start.d)
     {
     }
 
-    int Run();
+    TFitOutcome Run();
 
 private:
     const TMeasurementSeries& series;
     const double* y;
-    TModelParameters& params;
     const double ThreeSN2;
     TFitEngineState& engine;
+    const TFitEngineState before;  // put back when the search is stopped
     TFitObserver* const observer;
     const bool fast;  // the fast sums are used
     const bool freeA, freeB, freeC, freeD;
@@ -581,6 +580,7 @@ private:
     int LoopAt80 = -200000000, LoopAt90 = -200000000;
     bool Lift80Pending = true, Lift90Pending = true, Lift100Pending = true;
     bool RestartAvailable = true;
+    long long Passes = 0;
 
     // The points that take part, and the chains of the current point and of
     // the last trial, swapped in when that trial is taken.
@@ -632,7 +632,9 @@ private:
     void Restart();
     void FloorSteps();
     void RecordBest();
-    int Finish(int code);
+    bool Observed();
+    TFitOutcome Finish(int code);
+    TFitOutcome Stop();
 };
 
 double Scaled(double step, double factor)
@@ -953,20 +955,50 @@ void TEngineRun::RecordBest()
     engine.BestA = a, engine.BestB = b, engine.BestC = c, engine.BestD = d;
 }
 
-int TEngineRun::Finish(int code)
+// Tells the observer how far the search is; true when it asks to stop.
+bool TEngineRun::Observed()
 {
-    params.a = engine.BestA;
-    params.b = engine.BestB;
-    params.c = engine.BestC;
-    params.d = engine.BestD;
+    TFitProgress progress;
+    progress.Phase = RestartAvailable ? TFitPhase::First : TFitPhase::AfterRestart;
+    progress.LoopCount = engine.LoopCount;
+    progress.Passes = Passes;
+    progress.BestSum = engine.BestSum;
+    progress.ValidCount = ValidCount;
+    observer->OnProgress(progress);
+    return observer->StopRequested();
+}
+
+TFitOutcome TEngineRun::Finish(int code)
+{
+    TFitOutcome outcome;
+    outcome.ReturnCode = code;
+    outcome.a = engine.BestA;
+    outcome.b = engine.BestB;
+    outcome.c = engine.BestC;
+    outcome.d = engine.BestD;
     const double q = CheckedValue(Stored(Extended(engine.BestSum) / (ValidCount - 4)));
     const Extended root = std::sqrt(Extended(q));
     ClearFloatingPointFlags();  // the square root never traps
-    params.ThreeSN4 = Stored(3 * root);
-    return code;
+    outcome.ThreeSN4 = Stored(3 * root);
+    outcome.BestSum = engine.BestSum;
+    outcome.ValidCount = ValidCount;
+    outcome.LoopCount = engine.LoopCount;
+    outcome.Passes = Passes;
+    return outcome;
 }
 
-int TEngineRun::Run()
+TFitOutcome TEngineRun::Stop()
+{
+    TFitOutcome outcome;
+    outcome.Stopped = true;
+    outcome.ValidCount = ValidCount;
+    outcome.LoopCount = engine.LoopCount;
+    outcome.Passes = Passes;
+    engine = before;
+    return outcome;
+}
+
+TFitOutcome TEngineRun::Run()
 {
     ClearFloatingPointFlags();
     SetUp();
@@ -986,9 +1018,8 @@ int TEngineRun::Run()
         FloorSteps();
         RecordBest();
         ++engine.LoopCount;
-        if (observer && engine.LoopCount % 1000 == 0)
-            observer->OnProgress(RestartAvailable ? TFitPhase::First : TFitPhase::AfterRestart,
-                                 engine.LoopCount);
+        ++Passes;
+        if (observer && engine.LoopCount % 1000 == 0 && Observed()) return Stop();
     }
     return Finish(FitConverged);
 }
@@ -1013,10 +1044,10 @@ double ExpModelResidualSum(const TMeasurementSeries& series, double a, double b,
     return SumOnItsOwn(series, takesPart, a, b, c, d);
 }
 
-int FitExpModel(const TMeasurementSeries& series, TModelParameters& params, double ThreeSN2,
-                TFitEngineState& engine, TFitObserver* observer)
+TFitOutcome FitExpModel(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
+                        TFitEngineState& engine, TFitObserver* observer)
 {
-    TEngineRun run(series, params, ThreeSN2, engine, observer);
+    TEngineRun run(series, start, ThreeSN2, engine, observer);
     return run.Run();
 }
 

@@ -13,24 +13,53 @@ double ExpModelResidualSum(const TMeasurementSeries& series, double a, double b,
 
 enum class TFitPhase { First, AfterRestart };
 
-// Told of the search's progress every 1000 passes, from inside the search.
+// Where a search starts and which parameters it holds at their start values.
+struct TFitStart {
+    double a = 0, b = 0, c = 0, d = 0;
+    bool FixedA = false, FixedB = false, FixedC = false, FixedD = false;
+};
+
+// What one search found. The best point and its spread are those of the best
+// record; a stopped search reports only how far it got.
+struct TFitOutcome {
+    int ReturnCode = 0;     // FitConverged, FitLoopLimit or FitCLimit; 0 when stopped
+    bool Stopped = false;   // the observer asked the search to stop
+    double a = 0, b = 0, c = 0, d = 0;
+    double ThreeSN4 = 0;    // 3 * sqrt(BestSum / (ValidCount - 4)), "3s(n-4)"
+    double BestSum = 0;
+    int ValidCount = 0;     // the points that take part
+    int LoopCount = 0;      // passes of the last phase, as the report counts them
+    long long Passes = 0;   // passes of both phases
+};
+
+struct TFitProgress {
+    TFitPhase Phase = TFitPhase::First;
+    int LoopCount = 0;      // passes of the current phase
+    long long Passes = 0;   // passes of both phases
+    double BestSum = 0;     // 1e99 until a pass has recorded a best point
+    int ValidCount = 0;
+};
+
+// Told of the search's progress every 1000 passes of a phase, from inside the
+// search, and asked each time whether to stop.
 class TFitObserver {
 public:
     virtual ~TFitObserver() = default;
-    virtual void OnProgress(TFitPhase phase, int loopCount) = 0;
+    virtual void OnProgress(const TFitProgress& progress) = 0;
+    virtual bool StopRequested() { return false; }
 };
 
-// Fits params.a..d (start values in, best point out) honouring params.FixedA..FixedD,
-// sets params.ThreeSN4, reads ThreeSN2 of the line, reads/writes the engine state,
-// returns FitConverged, FitLoopLimit or FitCLimit. An arithmetic fault throws
-// EFloatingPointTrap (common/FloatTraps.h) with the trap's text; params.a..d then keep
-// their start values, except when the fault is the final spread's division
-// (exactly four points take part): the best point has been written by then.
-// The engine state keeps what the search had done up to the fault; LoopCount is
-// set to 0 only after the start point's sum, so a fault there leaves the
-// previous run's count. The observer, when given, is told of every 1000th pass.
-int FitExpModel(const TMeasurementSeries& series, TModelParameters& params, double ThreeSN2,
-                TFitEngineState& engine, TFitObserver* observer = nullptr);
+// Fits a..d from `start`, holding the fixed ones, against the line's spread
+// ThreeSN2; reads and writes the engine state (direction flags, loop count,
+// best record) as the search goes. An arithmetic fault throws
+// EFloatingPointTrap (common/FloatTraps.h) with the trap's text; the engine
+// state then keeps what the search had done up to the fault (LoopCount is set
+// to 0 only after the start point's sum, so a fault there leaves the previous
+// run's count). A search stopped by the observer returns Stopped and leaves the
+// engine state exactly as it found it, so the next search runs as if the
+// stopped one had never been.
+TFitOutcome FitExpModel(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
+                        TFitEngineState& engine, TFitObserver* observer = nullptr);
 
 // The curvature test's closing condition on t = (d/c)*n: true when the second-
 // and third-order terms of exp(t) stay below 3 % of 1 + t.

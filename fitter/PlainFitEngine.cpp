@@ -78,13 +78,15 @@ double PlainExpModelResidualSum(const TMeasurementSeries& series, double a, doub
     return Sum(series, a, b, c, d);
 }
 
-int PlainFitExpModel(const TMeasurementSeries& series, TModelParameters& params, double ThreeSN2,
-                     TFitEngineState& engine, TFitObserver* observer)
+TFitOutcome PlainFitExpModel(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
+                             TFitEngineState& engine, TFitObserver* observer)
 {
     const double* y = series.y;
-    const bool freeA = params.FixedA == 0, freeB = params.FixedB == 0;
-    const bool freeC = params.FixedC == 0, freeD = params.FixedD == 0;
-    double a = params.a, b = params.b, c = params.c, d = params.d;
+    const TFitEngineState before = engine;
+    const bool freeA = !start.FixedA, freeB = !start.FixedB;
+    const bool freeC = !start.FixedC, freeD = !start.FixedD;
+    double a = start.a, b = start.b, c = start.c, d = start.d;
+    long long Passes = 0;
     auto sumAt = [&](double ta, double tb, double tc, double td) { return Sum(series, ta, tb, tc, td); };
     ClearFloatingPointFlags();
 
@@ -131,15 +133,30 @@ int PlainFitExpModel(const TMeasurementSeries& series, TModelParameters& params,
     auto scaled = [](double step, double factor) { return CheckedValue(Stored(Extended(step) * factor)); };
 
     auto finish = [&](int code) {
-        params.a = engine.BestA;
-        params.b = engine.BestB;
-        params.c = engine.BestC;
-        params.d = engine.BestD;
+        TFitOutcome outcome;
+        outcome.ReturnCode = code;
+        outcome.a = engine.BestA;
+        outcome.b = engine.BestB;
+        outcome.c = engine.BestC;
+        outcome.d = engine.BestD;
         const double q = CheckedValue(Stored(Extended(engine.BestSum) / (ValidCount - 4)));
         const Extended root = std::sqrt(Extended(q));
         ClearFloatingPointFlags();  // the square root never traps
-        params.ThreeSN4 = Stored(3 * root);
-        return code;
+        outcome.ThreeSN4 = Stored(3 * root);
+        outcome.BestSum = engine.BestSum;
+        outcome.ValidCount = ValidCount;
+        outcome.LoopCount = engine.LoopCount;
+        outcome.Passes = Passes;
+        return outcome;
+    };
+    auto stop = [&] {
+        TFitOutcome outcome;
+        outcome.Stopped = true;
+        outcome.ValidCount = ValidCount;
+        outcome.LoopCount = engine.LoopCount;
+        outcome.Passes = Passes;
+        engine = before;
+        return outcome;
     };
 
     while (StepC > 1e-7 || StepA > 1e-7 || StepB > 1e-7 || StepD > 1e-7) {
@@ -269,9 +286,17 @@ int PlainFitExpModel(const TMeasurementSeries& series, TModelParameters& params,
 
         // 12. Count the pass.
         ++engine.LoopCount;
-        if (observer && engine.LoopCount % 1000 == 0)
-            observer->OnProgress(RestartAvailable ? TFitPhase::First : TFitPhase::AfterRestart,
-                                 engine.LoopCount);
+        ++Passes;
+        if (observer && engine.LoopCount % 1000 == 0) {
+            TFitProgress progress;
+            progress.Phase = RestartAvailable ? TFitPhase::First : TFitPhase::AfterRestart;
+            progress.LoopCount = engine.LoopCount;
+            progress.Passes = Passes;
+            progress.BestSum = engine.BestSum;
+            progress.ValidCount = ValidCount;
+            observer->OnProgress(progress);
+            if (observer->StopRequested()) return stop();
+        }
     }
     return finish(FitConverged);
 }

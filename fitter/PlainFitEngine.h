@@ -9,5 +9,5 @@
 
 double PlainExpModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d);
 
-int PlainFitExpModel(const TMeasurementSeries& series, TModelParameters& params, double ThreeSN2,
-                     TFitEngineState& engine, TFitObserver* observer = nullptr);
+TFitOutcome PlainFitExpModel(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
+                             TFitEngineState& engine, TFitObserver* observer = nullptr);

@@ -90,18 +90,19 @@ TEST(ExpModelResidualSum, OverflowingExponentialGivesInfinityResidualOverflowTra
 TEST(FitExpModel, CFixedAbove200EndsAtTheCLimitWithTheRestartPoint)
 {
     const TMeasurementSeries series = ModelSeries(20, 3, 0.2, 5, 0.4, 0.05, 1);
-    TModelParameters params;
-    params.a = 1, params.b = 2, params.c = 250, params.d = 3;
-    params.FixedC = 1;
+    TFitStart start{1, 2, 250, 3};
+    start.FixedC = true;
     TFitEngineState engine;
-    EXPECT_EQ(FitExpModel(series, params, 1.0, engine), FitCLimit);
+    const TFitOutcome outcome = FitExpModel(series, start, 1.0, engine);
+    EXPECT_EQ(outcome.ReturnCode, FitCLimit);
     const double a = static_cast<double>((Extended(series.y[1]) - series.y[2]) * 1.1 + series.y[1]);
-    EXPECT_EQ(params.a, a);
-    EXPECT_EQ(params.b, 0);
-    EXPECT_EQ(params.c, 250);
-    EXPECT_EQ(params.d, 0);
+    EXPECT_EQ(outcome.a, a);
+    EXPECT_EQ(outcome.b, 0);
+    EXPECT_EQ(outcome.c, 250);
+    EXPECT_EQ(outcome.d, 0);
     EXPECT_EQ(engine.LoopCount, 1);
-    EXPECT_EQ(params.ThreeSN4, ThreeSN4Of(ExpModelResidualSum(series, a, 0, 250, 0), 20));
+    EXPECT_EQ(outcome.LoopCount, 1);
+    EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(ExpModelResidualSum(series, a, 0, 250, 0), 20));
 }
 
 // Two series of 50 points whose runs pass c = 50 (the lifts) and c = 200
@@ -127,7 +128,7 @@ TMeasurementSeries NoisyLine(unsigned seed = 1)
 struct TRun {
     TMeasurementSeries series;
     TLinearResult line;
-    TModelParameters params;
+    TFitStart start;
 };
 
 // The run as the driver starts it: free parameters from the series and the
@@ -136,9 +137,9 @@ TRun DriverRun(const TMeasurementSeries& series, int fixed)
 {
     TRun run{series, {}, {}};
     FitLine(series, run.line);
-    TModelParameters& p = run.params;
-    p.FixedA = fixed & 1 ? 1 : 0, p.FixedB = fixed & 2 ? 1 : 0;
-    p.FixedC = fixed & 4 ? 1 : 0, p.FixedD = fixed & 8 ? 1 : 0;
+    TFitStart& p = run.start;
+    p.FixedA = fixed & 1, p.FixedB = fixed & 2;
+    p.FixedC = fixed & 4, p.FixedD = fixed & 8;
     p.a = p.FixedA ? 3.5 : static_cast<double>((Extended(series.y[1]) - series.y[2]) * 1.1 + series.y[1]);
     p.b = p.FixedB ? 0.25 : 0;
     p.c = p.FixedC ? 20 : 1;
@@ -147,8 +148,8 @@ TRun DriverRun(const TMeasurementSeries& series, int fixed)
 }
 
 struct TProgress : TFitObserver {
-    std::vector<std::pair<TFitPhase, int>> calls;
-    void OnProgress(TFitPhase phase, int loopCount) override { calls.push_back({phase, loopCount}); }
+    std::vector<TFitProgress> calls;
+    void OnProgress(const TFitProgress& progress) override { calls.push_back(progress); }
 };
 
 TEST(FitExpModel, FixedParametersNeverMove)
@@ -164,36 +165,79 @@ TEST(FitExpModel, FixedParametersNeverMove)
                  {NoisyLine(), 3, FitCLimit},  {NoisyLine(), 9, FitCLimit},  {NoisyLine(), 10, FitCLimit},
                  {NoisyLine(), 11, FitCLimit}, {SeriesOf({1, 3, 7, 13, 21, 31, 43}), 2, FitConverged}};
     for (const auto& c : cases) {
-        TRun run = DriverRun(c.series, c.fixed);
-        const TModelParameters start = run.params;
+        const TRun run = DriverRun(c.series, c.fixed);
         TFitEngineState engine;
-        EXPECT_EQ(FitExpModel(run.series, run.params, run.line.ThreeSN2, engine), c.iRet) << c.fixed;
-        EXPECT_TRUE(!(c.fixed & 1) || run.params.a == start.a) << c.fixed;
-        EXPECT_TRUE(!(c.fixed & 2) || run.params.b == start.b) << c.fixed;
-        EXPECT_TRUE(!(c.fixed & 8) || run.params.d == start.d) << c.fixed;
+        const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+        EXPECT_EQ(outcome.ReturnCode, c.iRet) << c.fixed;
+        EXPECT_TRUE(!(c.fixed & 1) || outcome.a == run.start.a) << c.fixed;
+        EXPECT_TRUE(!(c.fixed & 2) || outcome.b == run.start.b) << c.fixed;
+        EXPECT_TRUE(!(c.fixed & 8) || outcome.d == run.start.d) << c.fixed;
     }
 }
 
 TEST(FitExpModel, ObserverHearsEvery1000PassesOfEachPhase)
 {
-    TRun run = DriverRun(Concave(), 1);
+    const TRun run = DriverRun(Concave(), 1);
     TFitEngineState engine;
     TProgress progress;
-    EXPECT_EQ(FitExpModel(run.series, run.params, run.line.ThreeSN2, engine, &progress), FitCLimit);
+    const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine, &progress);
+    EXPECT_EQ(outcome.ReturnCode, FitCLimit);
     ASSERT_FALSE(progress.calls.empty());
     int expected = 1000;
+    long long passes = 0;
     TFitPhase phase = TFitPhase::First;
-    for (const auto& [callPhase, loopCount] : progress.calls) {
-        if (callPhase != phase) {
-            EXPECT_EQ(callPhase, TFitPhase::AfterRestart);
-            phase = callPhase;
+    for (const TFitProgress& call : progress.calls) {
+        if (call.Phase != phase) {
+            EXPECT_EQ(call.Phase, TFitPhase::AfterRestart);
+            phase = call.Phase;
             expected = 1000;
         }
-        EXPECT_EQ(loopCount, expected);
+        EXPECT_EQ(call.LoopCount, expected);
+        EXPECT_GT(call.Passes, passes);
+        EXPECT_LT(call.BestSum, 1e99);
+        passes = call.Passes;
         expected += 1000;
     }
     EXPECT_EQ(phase, TFitPhase::AfterRestart);
-    EXPECT_EQ(progress.calls.back().second, engine.LoopCount / 1000 * 1000);
+    EXPECT_EQ(progress.calls.back().LoopCount, engine.LoopCount / 1000 * 1000);
+    EXPECT_GT(outcome.Passes, outcome.LoopCount);  // both phases
+}
+
+// Asks the search to stop at its k-th report.
+struct TStopAtReport : TFitObserver {
+    int reports = 0, stopAt;
+    explicit TStopAtReport(int stopAt) : stopAt(stopAt) {}
+    void OnProgress(const TFitProgress&) override { ++reports; }
+    bool StopRequested() override { return reports == stopAt; }
+};
+
+TEST(FitExpModel, StoppedSearchLeavesTheEngineStateAsItFoundIt)
+{
+    // Stopped in the first phase and after the restart: the next search gives
+    // what it would have given had the stopped one never run.
+    const TRun run = DriverRun(Concave(), 1);
+    TFitEngineState untouched;
+    untouched.UpFirstC = false, untouched.UpFirstB = true, untouched.LoopCount = 99;
+    untouched.BestA = 7, untouched.BestSum = 3;
+    TFitEngineState copy = untouched;
+    const TFitOutcome expected = FitExpModel(run.series, run.start, run.line.ThreeSN2, copy);
+    for (const int stopAt : {1, 5, 50}) {
+        TFitEngineState engine = untouched;
+        TStopAtReport stop(stopAt);
+        const TFitOutcome stopped = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine, &stop);
+        EXPECT_TRUE(stopped.Stopped) << stopAt;
+        EXPECT_EQ(stopped.ReturnCode, 0);
+        EXPECT_GE(stopped.Passes, 1000 * stopAt) << stopAt;
+        EXPECT_EQ(engine.UpFirstC, false);
+        EXPECT_EQ(engine.UpFirstB, true);
+        EXPECT_EQ(engine.LoopCount, 99);
+        EXPECT_EQ(engine.BestA, 7);
+        EXPECT_EQ(engine.BestSum, 3);
+        const TFitOutcome next = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+        EXPECT_EQ(next.ReturnCode, expected.ReturnCode);
+        EXPECT_EQ(next.Passes, expected.Passes);
+        EXPECT_TRUE(SameBits(next.a, expected.a) && SameBits(next.c, expected.c) && SameBits(next.d, expected.d));
+    }
 }
 
 TEST(FitExpModel, TieIsNotTaken)
@@ -203,13 +247,13 @@ TEST(FitExpModel, TieIsNotTaken)
     // 1e-7 and the flag that would turn on a move in the second direction
     // stays as it was.
     TRun run = DriverRun(NoisyLine(), 1 | 2 | 4);
-    run.params.c = 0;
+    run.start.c = 0;
     for (const bool upFirst : {false, true}) {
-        TModelParameters params = run.params;
         TFitEngineState engine;
         engine.UpFirstD = upFirst;
-        EXPECT_EQ(FitExpModel(run.series, params, run.line.ThreeSN2, engine), FitConverged);
-        EXPECT_EQ(params.d, run.params.d);
+        const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+        EXPECT_EQ(outcome.ReturnCode, FitConverged);
+        EXPECT_EQ(outcome.d, run.start.d);
         EXPECT_EQ(engine.LoopCount, 18);
         EXPECT_EQ(engine.UpFirstD, upFirst);
     }
@@ -220,25 +264,23 @@ TEST(FitExpModel, SecondRunStartsFromTheFlagsTheFirstLeft)
     // With d < 0 the sum has a local maximum in c near 0.25: both trials of
     // the first c attempt improve, and the direction tried first wins.
     const TMeasurementSeries series = SeriesOf({10.13, 1.95, 4.51, -4.47, -2.43, -0.23, -1.85, -2.35, -0.41, -0.37});
-    TModelParameters start;
+    TFitStart start;
     start.c = 0.25, start.d = -0.34;
-    start.FixedA = start.FixedB = start.FixedD = 1;
+    start.FixedA = start.FixedB = start.FixedD = true;
 
     TFitEngineState engine;
-    TModelParameters first = start;
-    FitExpModel(series, first, 1.0, engine);
+    const TFitOutcome first = FitExpModel(series, start, 1.0, engine);
     const TFitEngineState left = engine;
     EXPECT_FALSE(left.UpFirstC);
 
-    TModelParameters second = start;
-    const int iRet = FitExpModel(series, second, 1.0, engine);
+    const TFitOutcome second = FitExpModel(series, start, 1.0, engine);
     EXPECT_NE(second.c, first.c);
 
     TFitEngineState fresh;
     fresh.UpFirstA = left.UpFirstA, fresh.UpFirstB = left.UpFirstB;
     fresh.UpFirstC = left.UpFirstC, fresh.UpFirstD = left.UpFirstD;
-    TModelParameters expected = start;
-    EXPECT_EQ(FitExpModel(series, expected, 1.0, fresh), iRet);
+    const TFitOutcome expected = FitExpModel(series, start, 1.0, fresh);
+    EXPECT_EQ(expected.ReturnCode, second.ReturnCode);
     EXPECT_EQ(fresh.LoopCount, engine.LoopCount);
     EXPECT_EQ(expected.c, second.c);
     EXPECT_EQ(expected.ThreeSN4, second.ThreeSN4);
@@ -247,53 +289,47 @@ TEST(FitExpModel, SecondRunStartsFromTheFlagsTheFirstLeft)
 TEST(FitExpModel, LoopLimitLeavesLoopCountAt2000001)
 {
     // Five points and four parameters: the search creeps on until the limit.
-    TRun run = DriverRun(SeriesOf({1, 2, 4, 7, 11}), 0);
+    const TRun run = DriverRun(SeriesOf({1, 2, 4, 7, 11}), 0);
     TFitEngineState engine;
-    EXPECT_EQ(FitExpModel(run.series, run.params, run.line.ThreeSN2, engine), FitLoopLimit);
+    const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+    EXPECT_EQ(outcome.ReturnCode, FitLoopLimit);
     EXPECT_EQ(engine.LoopCount, 2000001);
-    EXPECT_EQ(run.params.a, engine.BestA);
-    EXPECT_EQ(run.params.d, engine.BestD);
-    EXPECT_EQ(run.params.ThreeSN4, ThreeSN4Of(engine.BestSum, 5));
+    EXPECT_EQ(outcome.LoopCount, 2000001);
+    EXPECT_EQ(outcome.a, engine.BestA);
+    EXPECT_EQ(outcome.d, engine.BestD);
+    EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(engine.BestSum, 5));
 }
 
 TEST(FitExpModel, OverflowAtTheStartPointLeavesEverythingAsItWas)
 {
     std::vector<double> steep;
     for (int j = 1; j <= 20; ++j) steep.push_back(100.0 * j);
-    TRun run = DriverRun(SeriesOf(steep), 0);  // c = 1, d = 100: exp(100)^j
-    const TModelParameters start = run.params;
+    const TRun run = DriverRun(SeriesOf(steep), 0);  // c = 1, d = 100: exp(100)^j
     TFitEngineState engine;
     engine.LoopCount = 1234;
     engine.BestSum = 77;
     try {
-        FitExpModel(run.series, run.params, run.line.ThreeSN2, engine);
+        FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
         ADD_FAILURE() << "no trap";
     } catch (const EFloatingPointTrap& trap) {
         EXPECT_STREQ(trap.what(), TrapOverflowText);
     }
-    EXPECT_EQ(run.params.a, start.a);
-    EXPECT_EQ(run.params.d, start.d);
-    EXPECT_EQ(run.params.ThreeSN4, start.ThreeSN4);
     EXPECT_EQ(engine.LoopCount, 1234);
     EXPECT_EQ(engine.BestSum, 77);
 }
 
 TEST(FitExpModel, FourPointsTrapOnTheSpreadAfterWritingTheBestPoint)
 {
-    TRun run = DriverRun(SeriesOf({1, 2, MissingValue, 4, 7, MissingValue}), 4);
+    const TRun run = DriverRun(SeriesOf({1, 2, MissingValue, 4, 7, MissingValue}), 4);
     TFitEngineState engine;
     try {
-        FitExpModel(run.series, run.params, run.line.ThreeSN2, engine);
+        FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
         ADD_FAILURE() << "no trap";
     } catch (const EFloatingPointTrap& trap) {
         EXPECT_STREQ(trap.what(), TrapZeroDivideText);
     }
     EXPECT_GT(engine.BestSum, 0);
-    EXPECT_EQ(run.params.a, engine.BestA);
-    EXPECT_EQ(run.params.b, engine.BestB);
-    EXPECT_EQ(run.params.c, 20);
-    EXPECT_EQ(run.params.d, engine.BestD);
-    EXPECT_EQ(run.params.ThreeSN4, 0);
+    EXPECT_EQ(engine.BestC, 20);
 }
 
 TEST(FitExpModel, MinusOneE98TakesPartAndKeepsEverySumAbove1e99)
@@ -301,25 +337,28 @@ TEST(FitExpModel, MinusOneE98TakesPartAndKeepsEverySumAbove1e99)
     // Four present points and -1e98: five take part, so the spread divides by
     // 1, and every sum exceeds 1e196. No point is ever recorded as the best:
     // the run returns the best point it found in the engine's memory.
-    TRun run = DriverRun(SeriesOf({1, 2, MissingValue, 4, 7, -1e98}), 4);
+    const TRun run = DriverRun(SeriesOf({1, 2, MissingValue, 4, 7, -1e98}), 4);
     TFitEngineState engine;
     engine.BestA = 1, engine.BestB = 2, engine.BestC = 3, engine.BestD = 4;
-    EXPECT_EQ(FitExpModel(run.series, run.params, run.line.ThreeSN2, engine), FitConverged);
+    const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+    EXPECT_EQ(outcome.ReturnCode, FitConverged);
     EXPECT_EQ(engine.BestSum, 1e99);
-    EXPECT_EQ(run.params.ThreeSN4, ThreeSN4Of(1e99, 5));
-    EXPECT_EQ(run.params.a, 1);
-    EXPECT_EQ(run.params.b, 2);
-    EXPECT_EQ(run.params.c, 3);
-    EXPECT_EQ(run.params.d, 4);
+    EXPECT_EQ(outcome.ValidCount, 5);
+    EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(1e99, 5));
+    EXPECT_EQ(outcome.a, 1);
+    EXPECT_EQ(outcome.b, 2);
+    EXPECT_EQ(outcome.c, 3);
+    EXPECT_EQ(outcome.d, 4);
 }
 
 TEST(FitExpModel, ThreePointsGiveTheDefaultNaNSpread)
 {
-    TRun run = DriverRun(SeriesOf({1, 2, 4}), 0);
+    const TRun run = DriverRun(SeriesOf({1, 2, 4}), 0);
     TFitEngineState engine;
-    EXPECT_EQ(FitExpModel(run.series, run.params, 0, engine), FitConverged);
-    EXPECT_TRUE(std::isnan(run.params.ThreeSN4));
-    EXPECT_TRUE(std::signbit(run.params.ThreeSN4));
+    const TFitOutcome outcome = FitExpModel(run.series, run.start, 0, engine);
+    EXPECT_EQ(outcome.ReturnCode, FitConverged);
+    EXPECT_TRUE(std::isnan(outcome.ThreeSN4));
+    EXPECT_TRUE(std::signbit(outcome.ThreeSN4));
 }
 
 // ---- The engine's fast sums against the plain engine, bit for bit ----------
@@ -328,14 +367,16 @@ TEST(FitExpModel, ThreePointsGiveTheDefaultNaNSpread)
 // engine's state.
 struct TOutcome {
     std::string ending;
-    TModelParameters params;
+    TFitOutcome result;
     TFitEngineState engine;
 };
 
 void ExpectSame(const TOutcome& fast, const TOutcome& plain, const std::string& what)
 {
     EXPECT_EQ(fast.ending, plain.ending) << what;
-    const TModelParameters &f = fast.params, &p = plain.params;
+    const TFitOutcome &f = fast.result, &p = plain.result;
+    EXPECT_EQ(f.LoopCount, p.LoopCount) << what;
+    EXPECT_EQ(f.Passes, p.Passes) << what;
     EXPECT_TRUE(SameBits(f.a, p.a) && SameBits(f.b, p.b) && SameBits(f.c, p.c) && SameBits(f.d, p.d))
         << what << ": " << f.a << " " << f.b << " " << f.c << " " << f.d;
     EXPECT_TRUE(SameBits(f.ThreeSN4, p.ThreeSN4)) << what;
@@ -354,20 +395,21 @@ struct TStopped {};
 struct TStopAfter : TFitObserver {
     int calls;
     explicit TStopAfter(int calls) : calls(calls) {}
-    void OnProgress(TFitPhase, int) override
+    void OnProgress(const TFitProgress&) override
     {
         if (--calls == 0) throw TStopped{};
     }
 };
 
 template <typename TFit>
-TOutcome Outcome(TFit fit, const TMeasurementSeries& series, const TModelParameters& start, double ThreeSN2,
+TOutcome Outcome(TFit fit, const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
                  const TFitEngineState& engine, int progressCalls)
 {
-    TOutcome outcome{"", start, engine};
+    TOutcome outcome{"", {}, engine};
     TStopAfter stop(progressCalls);
     try {
-        outcome.ending = std::to_string(fit(series, outcome.params, ThreeSN2, outcome.engine, &stop));
+        outcome.result = fit(series, start, ThreeSN2, outcome.engine, &stop);
+        outcome.ending = std::to_string(outcome.result.ReturnCode);
     } catch (const EFloatingPointTrap& trap) {
         outcome.ending = trap.what();
     } catch (const TStopped&) {
@@ -381,7 +423,7 @@ TOutcome Outcome(TFit fit, const TMeasurementSeries& series, const TModelParamet
 // gaps, a value of exactly -1e98, and extreme start values.
 struct TRandomCase {
     TMeasurementSeries series;
-    TModelParameters params;
+    TFitStart params;
     double ThreeSN2 = 0;
     TFitEngineState engine;
 };
@@ -419,7 +461,7 @@ TRandomCase RandomCase(std::mt19937_64& random, int maxPoints)
         c.ThreeSN2 = 0.5;
     }
     if (!std::isfinite(c.ThreeSN2)) c.ThreeSN2 = 1;
-    TModelParameters& p = c.params;
+    TFitStart& p = c.params;
     const int fixed = below(2) == 0 ? 0 : below(15);
     p.FixedA = fixed & 1, p.FixedB = fixed >> 1 & 1, p.FixedC = fixed >> 2 & 1, p.FixedD = fixed >> 3 & 1;
     if (below(3) != 0) {
@@ -448,7 +490,7 @@ TEST_F(FastSums, ResidualSumsMatchThePlainSumBitForBit)
     for (int i = 0; i < 400; ++i) {
         const TRandomCase c = RandomCase(random, i % 10 == 0 ? 500 : 60);
         for (int k = 0; k < 10; ++k) {
-            const TModelParameters& p = c.params;
+            const TFitStart& p = c.params;
             const double scale = std::pow(10.0, 2 * uniform(random));
             const double a = p.a + scale * uniform(random), b = p.b * (1 + uniform(random) / 8);
             const double cc = k == 0 ? 0 : p.c + scale * uniform(random), d = p.d + uniform(random) / 4;
@@ -479,13 +521,13 @@ TEST_F(FastSums, RunsMatchThePlainEngineBitForBit)
         TRandomCase c = RandomCase(random, i % 16 == 0 ? 500 : 40);
         if (i == 0) {  // a long creep on 500 points
             c.series = ModelSeries(500, 1, 0.05, 30, 0.02, 0.1, 1);
-            c.params = DriverRun(c.series, 0).params;
+            c.params = DriverRun(c.series, 0).start;
         }
         const TOutcome plain = Outcome(PlainFitExpModel, c.series, c.params, c.ThreeSN2, c.engine, 5);
         for (const bool fast : {true, false}) {
             UseFastResidualSums(fast);
             const TOutcome outcome = Outcome(
-                [](const TMeasurementSeries& s, TModelParameters& p, double t, TFitEngineState& e, TFitObserver* o) {
+                [](const TMeasurementSeries& s, const TFitStart& p, double t, TFitEngineState& e, TFitObserver* o) {
                     return FitExpModel(s, p, t, e, o);
                 },
                 c.series, c.params, c.ThreeSN2, c.engine, 5);
