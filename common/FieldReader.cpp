@@ -8,11 +8,32 @@
 
 bool ReadTextLine(std::FILE* file, TTextLine& line)
 {
-    if (std::fgets(line.text, sizeof line.text, file) == nullptr) {
-        line.text[0] = '\0';
-        return false;
+    // fgets, but counting what it read: a NUL byte in the file would hide the
+    // rest of the piece, the line feed included, from strlen.
+    std::size_t length = 0;
+    flockfile(file);
+    while (length < static_cast<std::size_t>(TTextLine::MaxLength)) {
+        const int c = getc_unlocked(file);
+        if (c == EOF) break;
+        line.text[length++] = static_cast<char>(c);
+        if (c == '\n') break;
     }
-    return true;
+    const bool failed = ferror_unlocked(file) != 0;
+    funlockfile(file);
+    if (length == 0 || failed) length = 0;
+    line.text[length] = '\0';
+    line.length = length;
+    return length > 0;
+}
+
+bool ReadFailed(std::FILE* file)
+{
+    return std::ferror(file) != 0;
+}
+
+bool EndsLine(const TTextLine& line)
+{
+    return line.length > 0 && line.text[line.length - 1] == '\n';
 }
 
 TLineFields SplitTabFields(const TTextLine& line)

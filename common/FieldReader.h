@@ -13,11 +13,21 @@
 struct TTextLine {
     static constexpr int MaxLength = 254;
     char text[MaxLength + 1] = {};
+    // Characters read into text, NUL bytes included: text reads as a C string
+    // and so ends early at a NUL byte the file holds.
+    std::size_t length = 0;
 };
 
-// Reads the next piece; at the end of the file the piece is empty and the result
-// is false.
+// Reads the next piece; at the end of the file, or when reading fails, the piece
+// is empty and the result is false. ReadFailed tells the two apart.
 bool ReadTextLine(std::FILE* file, TTextLine& line);
+
+// True once reading the file has failed (a folder opened as a file, an I/O
+// error): what was read cannot be taken for the file's content.
+bool ReadFailed(std::FILE* file);
+
+// True when the piece ends with its line feed, so the next piece starts a line.
+bool EndsLine(const TTextLine& line);
 
 // The maximal runs of characters other than TAB, as strtok(line, "\t") finds
 // them: a run of TABs is one separator, leading TABs are skipped, and the line
@@ -29,7 +39,9 @@ struct TLineFields {
     std::string_view field[MaxFields];
 };
 
+// The fields are views into `line`, which must outlive them.
 TLineFields SplitTabFields(const TTextLine& line);
+TLineFields SplitTabFields(const TTextLine&& line) = delete;
 
 // atol: leading white space, an optional sign, decimal digits up to the first
 // other character; no digits reads 0. Saturates at the 32-bit range, so a huge

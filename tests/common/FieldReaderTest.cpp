@@ -19,7 +19,8 @@ TTextLine LineOf(const std::string& text)
 
 std::vector<std::string> FieldsOf(const std::string& text)
 {
-    const TLineFields fields = SplitTabFields(LineOf(text));
+    const TTextLine line = LineOf(text);  // the fields are views into it
+    const TLineFields fields = SplitTabFields(line);
     std::vector<std::string> result;
     for (int i = 0; i < fields.count; ++i) result.emplace_back(fields.field[i]);
     return result;
