@@ -8,6 +8,7 @@
 #include "CFile.h"
 #include "FieldReader.h"
 #include "NumberText.h"
+#include "OutputFile.h"
 
 const char* const CurveFileName = "TESTout.tmp";
 
@@ -29,9 +30,9 @@ double ModelValue(int j, double a, double b, double c, double d)
     return static_cast<double>(static_cast<long double>(e) + u);
 }
 
-void WriteRow(std::FILE* file, int j, double measured, double model)
+void WriteRow(TOutputFile& file, int j, double measured, double model)
 {
-    std::fprintf(file, "%d\t%s\t%s\n", j, FormatLf(measured).c_str(), FormatLf(model).c_str());
+    file.Write(IntegerToText(j) + "\t" + FormatLf(measured) + "\t" + FormatLf(model) + "\n");
 }
 
 }  // namespace
@@ -39,15 +40,14 @@ void WriteRow(std::FILE* file, int j, double measured, double model)
 void WriteCurveFile(int n, const double* y, double patternSign, double a, double b, double c,
                     double d)
 {
-    // fopen truncates only once the open has succeeded, so a file that cannot
-    // be opened for writing keeps its old content.
-    TCFile file = OpenCFile(CurveFileName, "w");
-    if (!file) return;
-    std::fprintf(file.get(), "%d\n", n);
-    WriteRow(file.get(), 0, patternSign * y[0], a);
+    TOutputFile file;
+    if (!file.Open(CurveFileName)) throw EFileWriteError(CurveFileName, file.OpenError());
+    file.Write(IntegerToText(n) + "\n");
+    WriteRow(file, 0, patternSign * y[0], a);
     for (int j = 1; j <= n; ++j) {
-        WriteRow(file.get(), j, patternSign * y[j], ModelValue(j, a, b, c, d));
+        WriteRow(file, j, patternSign * y[j], ModelValue(j, a, b, c, d));
     }
+    file.Commit();
 }
 
 namespace {
@@ -57,20 +57,29 @@ std::string LineProblem(int lineNumber, const std::string& what)
     return "Curve file line " + IntegerToText(lineNumber) + ": " + what;
 }
 
-enum class TLineRead { Read, EndOfFile, TooLong };
+enum class TLineRead { Read, EndOfFile, TooLong, HoldsNul };
 
-// One line of the file. A piece that stops short of its line end means the
-// line is longer than the 254 characters a piece holds; the rest would be read
-// as a line of its own, so the file is refused instead.
+// Takes the line end that follows a full piece, LF or CR LF, so that a line of
+// exactly 254 characters reads as one line. What it takes from a longer line
+// does not matter: reading stops there.
+bool TakeLineEnd(std::FILE* file)
+{
+    int next = std::fgetc(file);
+    if (next == '\r') next = std::fgetc(file);
+    return next == EOF || next == '\n';
+}
+
+// One line of the file. A line longer than a piece would have its rest read as
+// a line of its own, and a NUL byte would hide the rest of its piece from the
+// field splitter, so either makes the file malformed.
 TLineRead ReadCurveLine(std::FILE* file, TTextLine& line)
 {
     if (!ReadTextLine(file, line)) return TLineRead::EndOfFile;
-    const std::size_t length = std::strlen(line.text);
-    if (length > 0 && line.text[length - 1] == '\n') return TLineRead::Read;
-    const int next = std::fgetc(file);
-    if (next == EOF) return TLineRead::Read;
-    std::ungetc(next, file);
-    return TLineRead::TooLong;
+    if (std::memchr(line.text, '\0', line.length) != nullptr) return TLineRead::HoldsNul;
+    if (EndsLine(line) || line.length < static_cast<std::size_t>(TTextLine::MaxLength)) {
+        return TLineRead::Read;
+    }
+    return TakeLineEnd(file) ? TLineRead::Read : TLineRead::TooLong;
 }
 
 class TCurveReader {
@@ -83,6 +92,7 @@ public:
     bool ReadCount();
     bool ReadRows();
     bool CheckNumbering();
+    bool ReadFailed() const { return ::ReadFailed(file_); }
 
 private:
     bool ReadLine(const char* endOfFileText);
@@ -112,6 +122,8 @@ bool TCurveReader::ReadLine(const char* endOfFileText)
         return Fail(endOfFileText);
     case TLineRead::TooLong:
         return Fail("the line is longer than 254 characters.");
+    case TLineRead::HoldsNul:
+        return Fail("the line holds a NUL byte.");
     case TLineRead::Read:
         break;
     }
@@ -183,5 +195,8 @@ TCurveReadResult ReadCurveFile(const std::string& path, int capacity)
     if (reader.ReadCount() && reader.ReadRows() && reader.CheckNumbering()) {
         result.status = TCurveReadStatus::Read;
     }
+    // A folder opens on Linux and only its reads fail; what a failed read left
+    // is no content of the file.
+    if (reader.ReadFailed()) return TCurveReadResult{};
     return result;
 }

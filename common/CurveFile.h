@@ -13,7 +13,9 @@ extern const char* const CurveFileName;  // "TESTout.tmp", in the current folder
 // a ... d already multiplied by patternSign, so both columns come out in the
 // measurement file's own sign. Missing points (-1e99) are written as they are.
 // An exponential beyond the range of double reaches the file as "inf"/"-inf".
-// A file that cannot be created is left alone and nothing is reported.
+// The file is replaced only once it was written whole (see OutputFile.h); a
+// file that cannot be written throws EFileWriteError and the previous curve
+// file stays as it was.
 void WriteCurveFile(int n, const double* y, double patternSign, double a, double b, double c,
                     double d);
 
@@ -44,7 +46,9 @@ struct TCurveReadResult {
 // TCurveData::MaxCapacity). Lines are read in 254-character pieces and split at
 // TABs; CR LF and LF line ends read alike; each row is stored under its own
 // point number. The file is malformed when it ends before count + 1 rows, a row
-// has fewer than three fields, a line is longer than 254 characters, the count
-// lies outside 1 ... capacity, a point number outside 0 ... capacity, or a
-// point 1 ... count has no row. Lines after the last row are not read.
+// has fewer than three fields, a line holds more than 254 characters before its
+// line end or a NUL byte, the count lies outside 1 ... capacity, a point number
+// outside 0 ... capacity, or a point 1 ... count has no row. Lines after the
+// last row are not read. A file whose reading fails (a folder, an I/O error) is
+// reported as one that cannot be opened.
 TCurveReadResult ReadCurveFile(const std::string& path, int capacity);

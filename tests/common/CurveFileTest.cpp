@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "CurveFile.h"
+#include "FileSystemTraps.h"
+#include "OutputFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -65,13 +67,27 @@ TEST(WriteCurveFile, ExponentialBeyondRangeIsWrittenAsInfinity)
     EXPECT_EQ(ReadTextFile(CurveFileName), "1\n0\t1.000000\t0.000000\n1\t1.000000\t-inf\n");
 }
 
-TEST(WriteCurveFile, NameThatCannotBeCreatedIsLeftAlone)
+TEST(WriteCurveFile, AFileThatCannotBeWrittenThrowsAndThePreviousOneStays)
 {
     TTempFolder folder;
-    std::filesystem::create_directory(CurveFileName);
     const double y[] = {1.0, 1.0, 1.0};
-    WriteCurveFile(2, y, 1.0, 0.0, 0.0, 0.0, 0.0);
+    std::filesystem::create_directory(CurveFileName);
+    EXPECT_THROW(WriteCurveFile(2, y, 1.0, 0.0, 0.0, 0.0, 0.0), EFileWriteError);
     EXPECT_TRUE(std::filesystem::is_directory(CurveFileName));
+
+    TSmallFileSystem small("small");
+    if (!small.Usable()) GTEST_SKIP() << small.Problem();
+    std::filesystem::current_path("small");
+    WriteTextFile(CurveFileName, "previous\n");
+    small.Fill();
+    try {
+        WriteCurveFile(2, y, 1.0, 0.0, 0.0, 0.0, 0.0);
+        ADD_FAILURE() << "a write to a full file system passed for success";
+    } catch (const EFileWriteError& error) {
+        EXPECT_STREQ(error.what(), "TESTout.tmp could not be written: No space left on device");
+    }
+    EXPECT_EQ(ReadTextFile(CurveFileName), "previous\n");
+    std::filesystem::current_path("..");
 }
 
 TEST(ReadCurveFile, RowsGoToTheirOwnPointNumbersAcrossTabRunsAndLineEnds)
@@ -165,6 +181,46 @@ TEST(ReadCurveFile, LineOf254CharactersWithItsLineEndStillFits)
     EXPECT_EQ(ReadCurveFile("c.tmp", 500).status, TCurveReadStatus::Read);
     WriteTextFile("c.tmp", "1\n0\t1\t1\n" + longRow.substr(0, 253) + "0");  // 254, no LF, at the end
     EXPECT_EQ(ReadCurveFile("c.tmp", 500).status, TCurveReadStatus::Read);
+}
+
+TEST(ReadCurveFile, LineLengthIsCountedBeforeTheLineEnd)
+{
+    const std::string fill250(250, '0');
+    struct TCase {
+        std::string row1;  // the row of point 1, line 3
+        const char* problem;  // nullptr: read
+    };
+    const TCase cases[] = {
+        {"1\t1\t" + fill250 + "\n", nullptr},  // 254 characters, then LF
+        {"1\t1\t" + fill250 + "\r\n", nullptr},
+        {"1\t1\t" + fill250.substr(1) + "\r\n", nullptr},  // the CR ends a full piece
+        {"1\t1\t" + fill250 + "0\n", "Curve file line 3: the line is longer than 254 characters."},
+        {"1\t1\t" + fill250 + "\r0\n", "Curve file line 3: the line is longer than 254 characters."},
+        {std::string("\0\t1\t1\n", 7), "Curve file line 3: the line holds a NUL byte."},
+        {std::string("1\t1\t1\0\n", 7), "Curve file line 3: the line holds a NUL byte."},
+    };
+    TTempFolder folder;
+    for (const TCase& c : cases) {
+        WriteTextFile("c.tmp", "2\n0\t1\t1\n" + c.row1 + "2\t2\t2\n");
+        const TCurveReadResult result = ReadCurveFile("c.tmp", 500);
+        if (c.problem == nullptr) {
+            EXPECT_EQ(result.status, TCurveReadStatus::Read) << result.problem;
+            EXPECT_EQ(result.data.measured[2], 2.0);
+        } else {
+            EXPECT_EQ(result.status, TCurveReadStatus::Malformed);
+            EXPECT_EQ(result.problem, c.problem);
+        }
+    }
+}
+
+TEST(ReadCurveFile, AFolderIsAFileThatCannotBeOpened)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory("c.tmp");
+    const TCurveReadResult result = ReadCurveFile("c.tmp", 500);
+    EXPECT_EQ(result.status, TCurveReadStatus::OpenFailed);
+    EXPECT_FALSE(result.countRead);
+    EXPECT_EQ(result.problem, "");
 }
 
 }  // namespace
