@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "CurveFile.h"
@@ -9,6 +10,7 @@
 #include "FloatTraps.h"
 #include "LinearFit.h"
 #include "NumberText.h"
+#include "OutputFile.h"
 
 namespace {
 
@@ -181,10 +183,18 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state)
     ReportJudgement(window, state, iRet);
 
     const double s = state.PatternSign;
-    WriteCurveFile(state.Series.n, state.Series.y, s, Signed(s, p.a), Signed(s, p.b),
-                   Signed(s, p.c), Signed(s, p.d));
+    // A curve file that cannot be written ends the run in an error box, after
+    // the report has its closing time line.
+    std::exception_ptr writeFailure;
+    try {
+        WriteCurveFile(state.Series.n, state.Series.y, s, Signed(s, p.a), Signed(s, p.b),
+                       Signed(s, p.c), Signed(s, p.d));
+    } catch (const EFileWriteError&) {
+        writeFailure = std::current_exception();
+    }
     const int t1 = TickCount();
     window.AppendReportLine(
         RealToFixedText(static_cast<double>(Extended(t1 - t0) * 0.001), 8, 3) + " sec");
+    if (writeFailure) std::rethrow_exception(writeFailure);
     return true;
 }

@@ -3,6 +3,8 @@
 // program (the form owns it); each test can start from a fresh one.
 #pragma once
 
+#include "RunNotes.h"
+
 constexpr int SeriesCapacity = 500;
 constexpr double MissingValue = -1e99;
 constexpr double PresentThreshold = -1e98;
@@ -59,6 +61,7 @@ struct TFitEngineState {
 struct TRunRecord {
     bool EngineEntered = false;  // the engine was called (it may have trapped)
     int ReturnCode = 0;          // its return code; 0 when it did not return
+    TRunNotes Notes;             // the loader's warnings and the explanation of its stop
 };
 
 struct TFitterState {

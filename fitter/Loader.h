@@ -1,22 +1,31 @@
 // The steps of a Start run between the run settings and the fit driver: load
 // the measurement file, blank the points chosen in Skip Data, refuse a series
 // with too few present points. Each returns whether the run goes on; one that
-// returns false has already shown its message.
+// returns false has already shown its message and explained it in the notes.
+// The notes also collect warnings about input read by the rules but probably
+// not meant that way; they never change what is read.
 #pragma once
 
 #include "FitterTypes.h"
 #include "FitterWindow.h"
+#include "RunNotes.h"
 
 extern const char* const EchoFileName;  // "TESTout.TXT"
 
 // Reads the file named in Edit15 into the series (present values multiplied by
-// patternSign) and writes every accepted record to the data echo file.
-bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, double patternSign);
+// patternSign) and writes every accepted record to the data echo file. A value
+// beyond the range of double is a missing point. A file whose reading fails (a
+// folder) is one that cannot be opened; the echo or curve file itself is
+// refused in an error message box before anything is written. The echo file
+// replaces the previous one with what was written, also when the load stops
+// part-way; a failure to write it throws EFileWriteError.
+bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, double patternSign,
+                         TRunNotes& notes);
 
 // CheckBox5 ... CheckBox8 blank points 1 ... 4; CheckBox9 blanks the point
 // named in Edit20. Throws EConvertError when Edit20 is not an integer.
-bool ApplySkipOptions(TFitterWindow& window, TMeasurementSeries& series);
+bool ApplySkipOptions(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes);
 
 // Copies the first present value into y[0], counts the present points into m
 // and refuses fewer than n / 2 of them.
-bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series);
+bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes);

@@ -24,9 +24,10 @@ bool RunSteps(TFitterWindow& window, TFitterState& state)
     // The two options share one group, so Hole is checked whenever Line is not.
     state.PatternSign = window.IsBoxChecked(TFitterControl::RadioButton1) ? 1.0 : -1.0;
 
-    return LoadMeasurementFile(window, state.Series, state.PatternSign)
-        && ApplySkipOptions(window, state.Series)
-        && CheckDataQuality(window, state.Series)
+    TRunNotes& notes = state.LastRun.Notes;
+    return LoadMeasurementFile(window, state.Series, state.PatternSign, notes)
+        && ApplySkipOptions(window, state.Series, notes)
+        && CheckDataQuality(window, state.Series, notes)
         && FitAndReport(window, state);
 }
 

@@ -8,6 +8,8 @@
 #include "Loader.h"
 #include "MemoryFitterWindow.h"
 #include "NumberText.h"
+#include "FileSystemTraps.h"
+#include "OutputFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -21,6 +23,7 @@ struct TLoad {
     bool ok;
     TMeasurementSeries series;
     TMemoryFitterWindow window;
+    TRunNotes notes;
     std::string echo;
 };
 
@@ -31,7 +34,7 @@ TLoad Load(const std::string& content, double patternSign = 1.0)
     WriteTextFile("data.txt", content);
     TLoad load;
     load.window.boxes[C::Edit15] = "data.txt";
-    load.ok = LoadMeasurementFile(load.window, load.series, patternSign);
+    load.ok = LoadMeasurementFile(load.window, load.series, patternSign, load.notes);
     load.echo = ReadTextFile(EchoFileName);
     return load;
 }
@@ -111,8 +114,9 @@ TEST(LoadMeasurementFile, FilesThatCannotBeOpened)
     TTempFolder folder;
     TMeasurementSeries series;
     TMemoryFitterWindow window;
+    TRunNotes notes;
     window.boxes[C::Edit15] = "no such file";
-    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0));
+    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes));
     EXPECT_EQ(window.report, (Lines{"", "I can not open an input file."}));
     EXPECT_FALSE(std::filesystem::exists(EchoFileName));
 
@@ -120,7 +124,7 @@ TEST(LoadMeasurementFile, FilesThatCannotBeOpened)
     std::filesystem::create_directory(EchoFileName);  // the echo file cannot be created
     window.boxes[C::Edit15] = "data.txt";
     window.report.clear();
-    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0));
+    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes));
     EXPECT_EQ(window.report, Lines{"I can not open an output file."});
 }
 
@@ -140,6 +144,7 @@ struct TSkip {
     bool ok;
     TMeasurementSeries series;
     TMemoryFitterWindow window;
+    TRunNotes notes;
 };
 
 TSkip Skip(const std::string& edit20)
@@ -149,7 +154,7 @@ TSkip Skip(const std::string& edit20)
     for (int j = 1; j <= SeriesCapacity; ++j) skip.series.y[j] = j;
     skip.window.SetChecked(C::CheckBox9, true);
     skip.window.boxes[C::Edit20] = edit20;
-    skip.ok = ApplySkipOptions(skip.window, skip.series);
+    skip.ok = ApplySkipOptions(skip.window, skip.series, skip.notes);
     return skip;
 }
 
@@ -179,11 +184,12 @@ TEST(ApplySkipOptions, FirstFourBoxesBlankPointsOneToFour)
     series.n = 2;
     for (int j = 1; j <= 4; ++j) series.y[j] = j;
     TMemoryFitterWindow window;
+    TRunNotes notes;
     for (C box : {C::CheckBox5, C::CheckBox6, C::CheckBox7, C::CheckBox8}) window.SetChecked(box, true);
-    EXPECT_TRUE(ApplySkipOptions(window, series));
+    EXPECT_TRUE(ApplySkipOptions(window, series, notes));
     for (int j = 1; j <= 4; ++j) EXPECT_EQ(series.y[j], MissingValue);
 
-    EXPECT_FALSE(CheckDataQuality(window, series));
+    EXPECT_FALSE(CheckDataQuality(window, series, notes));
     EXPECT_EQ(window.boxes[C::Edit15], "Low Data Quality...");
 }
 
@@ -203,10 +209,287 @@ TEST(CheckDataQuality, NeedsHalfThePointsAndCopiesTheFirstPresentValue)
         series.n = c.n;
         for (int j : c.present) series.y[j] = 100.0 + j;
         TMemoryFitterWindow window;
-        EXPECT_EQ(CheckDataQuality(window, series), c.ok) << c.n;
+        TRunNotes notes;
+        EXPECT_EQ(CheckDataQuality(window, series, notes), c.ok) << c.n;
         EXPECT_EQ(series.m, static_cast<int>(c.present.size()));
         EXPECT_EQ(series.y[0], c.present.empty() ? MissingValue : 100.0 + c.present[0]);
         EXPECT_EQ(window.boxes[C::Edit15], c.ok ? "Read File" : "Low Data Quality...");
+    }
+}
+
+}  // namespace
+
+// Everything below looks at what a load tells beside its report: the warnings
+// and the explanation of the message that stopped it.
+namespace {
+
+struct TNote {
+    std::string code;
+    int line;
+    std::string text;
+};
+
+std::vector<TNote> NotesOf(const TRunNotes& notes)
+{
+    std::vector<TNote> result;
+    for (const TWarning& w : notes.Warnings) result.push_back({w.Code, w.Line, w.Text});
+    return result;
+}
+
+bool operator==(const TNote& a, const TNote& b)
+{
+    return a.code == b.code && a.line == b.line && a.text == b.text;
+}
+
+std::ostream& operator<<(std::ostream& out, const TNote& note)
+{
+    return out << note.code << " line " << note.line << ": " << note.text;
+}
+
+TEST(LoadMeasurementFile, StopsAreExplainedWithFileLineAndCause)
+{
+    struct TCase {
+        std::string content;
+        const char* code;
+        std::string text;
+        std::string explanation;
+    };
+    const std::string expected =
+        "the first line must be a header whose second TAB-separated field is the point count.";
+    const TCase cases[] = {
+        {"", "F111", "Invalid data structure....1", "data.txt is empty: " + expected},
+        {"\t\t", "F111", "Invalid data structure....1", "Line 1 of data.txt holds no field: " + expected},
+        {"points 5\n", "F112", "Invalid data structure....2",
+         "Line 1 of data.txt has no TAB (its fields are separated by spaces): " + expected},
+        {"n\t501\n", "F113", "Invalid data structure....3",
+         "Line 1 of data.txt gives the point count '501', more than the 500 points the fitter holds."},
+        {"n\tabc\r\n", "F114", "Invalid data structure....4",
+         "Line 1 of data.txt gives the point count 'abc', which reads as 0; at least 2 points are "
+         "needed."},
+        {"n\t3\n1\t1\n\n3\t3\n", "F115", "Invalid data structure....5",
+         "Line 3 of data.txt is blank where the record of point 2 was expected: the records may not "
+         "be separated by blank lines."},
+        {"n\t3\n1\t1\nx2\t2\n", "F115", "Invalid data structure....5",
+         "Line 3 of data.txt starts with 'x2', which reads as point 0, where the record of point 2 "
+         "was expected: each record starts with its point number."},
+        {"n\t3\n1\t1\n3\t" + std::string(300, '3') + "\n", "F116", "Invalid data structure....6",
+         "Line 3 of data.txt holds point number 3 where point 2 was expected: the records must be "
+         "numbered 1, 2, … in order."},
+        {"n\t3\n1\t" + std::string(252, '1') + "\t3\n", "F116", "Invalid data structure....6",
+         "Line 2 of data.txt, read on after its first 254 characters, holds point number 3 where "
+         "point 2 was expected: the records must be numbered 1, 2, … in order."},
+        {"n\t3\n1\t1\n1\t1\n", "F116", "Invalid data structure....6",
+         "Line 3 of data.txt holds point number 1 where point 2 was expected: the records must be "
+         "numbered 1, 2, … in order."},
+        {"n\t7\n1\t1\n2\t2\n", "F117", "An imput File Error.",
+         "data.txt ends after line 3 without the record of point 3: its header announces 7 points."},
+        {"n\t3\n1\t1\n" + std::string(501 * 254, '\t'), "F117", "An imput File Error.",
+         "501 pieces of data.txt up to line 3 hold no field where the record of point 2 was "
+         "expected: its header announces 3 points."},
+    };
+    for (const TCase& c : cases) {
+        TLoad load = Load(c.content);
+        EXPECT_FALSE(load.ok) << c.content;
+        EXPECT_EQ(load.notes.Stop.Code, c.code) << c.content;
+        EXPECT_EQ(load.notes.Stop.Text, c.text) << c.content;
+        EXPECT_EQ(load.notes.Stop.Explanation, c.explanation) << c.content;
+    }
+}
+
+TEST(LoadMeasurementFile, WarningsNameLineAndCauseAndChangeNothingRead)
+{
+    TLoad load = Load("n\t8\n"
+                      "1\t37,239\n"     // a decimal comma
+                      "2\t1e400\n"      // beyond the range of double
+                      "3\t-1e400\n"
+                      "4 12.5\n"        // spaces instead of a TAB
+                      "5\tNA\n"
+                      "6\t-2.5\n"
+                      "7\t1e-999\r\n"   // reads 0 without a digit 0
+                      "8\t4.5 \r\n"     // blanks after a number are no text
+                      "\r\n"
+                      "9\t9\n");        // beyond the header's count
+    ASSERT_TRUE(load.ok);
+    EXPECT_EQ(NotesOf(load.notes),
+              (std::vector<TNote>{
+                  {"W501", 2, "Line 2 of data.txt: the value '37,239' is read as 37; the text after "
+                              "the number is ignored (the decimal separator is a point)."},
+                  {"W504", 3, "Line 3 of data.txt: the value '1e400' is beyond the range of double "
+                              "numbers; point 2 is taken as missing."},
+                  {"W504", 4, "Line 4 of data.txt: the value '-1e400' is beyond the range of double "
+                              "numbers; point 3 is taken as missing."},
+                  {"W503", 5, "Line 5 of data.txt separates its fields with spaces, not a TAB: point "
+                              "4 has no value and is taken as missing."},
+                  {"W506", 6, "Line 6 of data.txt: the value 'NA' is not a number; point 5 is taken "
+                              "as missing."},
+                  {"W506", 7, "Line 7 of data.txt: the value '-2.5' is negative; point 6 is taken as "
+                              "missing."},
+                  {"W506", 8, "Line 8 of data.txt: the value '1e-999' is too small for a double "
+                              "number and holds no digit 0; point 7 is taken as missing."},
+                  {"W502", 11, "Line 11 of data.txt and the lines after it are not read: the header "
+                               "announces 8 points."},
+              }));
+    // What was read is what the rules always read; only infinity became a missing point.
+    EXPECT_EQ(load.window.report,
+              (Lines{"j= 3  data=-INF", "j= 5  data=0", "j= 6  data=-2.5", "j= 7  data=0"}));
+    EXPECT_EQ(load.series.y[1], 37.0);
+    EXPECT_EQ(load.series.y[8], 4.5);
+    for (int j = 2; j <= 7; ++j) EXPECT_EQ(load.series.y[j], MissingValue) << j;
+    EXPECT_EQ(load.echo, "n=   8\n1\t37.000000\n2\t" + MissingText + "\n3\t" + MissingText +
+                             "\n4\t" + MissingText + "\n5\t" + MissingText + "\n6\t" +
+                             MissingText + "\n7\t" + MissingText + "\n8\t4.500000\n");
+    EXPECT_EQ(load.notes.Stop.Code, "");
+}
+
+TEST(LoadMeasurementFile, AFolderIsAFileThatCannotBeOpened)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory("data");
+    TMeasurementSeries series;
+    TMemoryFitterWindow window;
+    TRunNotes notes;
+    window.boxes[C::Edit15] = "data";
+    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes));
+    EXPECT_EQ(window.report, (Lines{"", "I can not open an input file."}));
+    EXPECT_EQ(window.boxes[C::Edit15], "data");
+    EXPECT_FALSE(std::filesystem::exists(EchoFileName));
+    EXPECT_EQ(notes.Stop.Code, "F101");
+    EXPECT_EQ(notes.Stop.Explanation, "data cannot be read: Is a directory.");
+}
+
+TEST(LoadMeasurementFile, ItsOwnOutputFilesAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string data = "n\t2\n1\t1\n2\t2\n";
+    struct TCase {
+        const char* input;
+        const char* output;          // the output file it turns out to be
+        const char* linkFrom;        // a symbolic link made before the load, or nullptr
+        const char* linkTo;
+    };
+    const TCase cases[] = {
+        {"TESTout.TXT", "TESTout.TXT", nullptr, nullptr},
+        {"./TESTout.tmp", "TESTout.tmp", nullptr, nullptr},
+        {"data.txt", "TESTout.TXT", "data.txt", "TESTout.TXT"},  // a link to the echo file
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        WriteTextFile(c.output, data);
+        if (c.linkFrom != nullptr) std::filesystem::create_symlink(c.linkTo, c.linkFrom);
+        TMeasurementSeries series;
+        TMemoryFitterWindow window;
+        TRunNotes notes;
+        window.boxes[C::Edit15] = c.input;
+        EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes)) << c.input;
+        const std::string text = std::string("Cannot read ") + c.input + ": it is the output file " +
+                                 c.output + ", which a run overwrites.";
+        EXPECT_EQ(window.messageBoxes, Lines{text});
+        EXPECT_TRUE(window.report.empty());
+        EXPECT_EQ(ReadTextFile(c.output), data) << c.input;
+        EXPECT_EQ(notes.Stop.Code, "F131");
+        EXPECT_EQ(notes.Stop.Text, text);
+    }
+}
+
+TEST(LoadMeasurementFile, TheEchoFileReplacesALinkAndKeepsWhatWasWrittenBeforeAStop)
+{
+    TTempFolder folder;
+    WriteTextFile("data.txt", "n\t3\n1\t1\n2\t2\n4\t4\n");
+    WriteTextFile("victim.txt", "must stay\n");
+    std::filesystem::create_symlink("victim.txt", EchoFileName);
+    TMeasurementSeries series;
+    TMemoryFitterWindow window;
+    TRunNotes notes;
+    window.boxes[C::Edit15] = "data.txt";
+    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes));
+    EXPECT_EQ(ReadTextFile("victim.txt"), "must stay\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(EchoFileName));
+    EXPECT_EQ(ReadTextFile(EchoFileName), "n=   3\n1\t1.000000\n2\t2.000000\n");
+
+    // A link from the echo name to the data is replaced; the data is read and kept.
+    std::filesystem::remove(EchoFileName);
+    WriteTextFile("data.txt", "n\t2\n1\t1\n2\t2\n");
+    std::filesystem::create_symlink("data.txt", EchoFileName);
+    EXPECT_TRUE(LoadMeasurementFile(window, series, 1.0, notes));
+    EXPECT_EQ(ReadTextFile("data.txt"), "n\t2\n1\t1\n2\t2\n");
+    EXPECT_EQ(ReadTextFile(EchoFileName), "n=   2\n1\t1.000000\n2\t2.000000\n");
+}
+
+TEST(LoadMeasurementFile, AnEchoFileThatCannotBeWrittenStopsTheLoad)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory(EchoFileName);
+    WriteTextFile("data.txt", "n\t2\n1\t1\n2\t2\n");
+    TMeasurementSeries series;
+    TMemoryFitterWindow window;
+    TRunNotes notes;
+    window.boxes[C::Edit15] = "data.txt";
+    EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes));
+    EXPECT_EQ(notes.Stop.Code, "F102");
+    EXPECT_EQ(notes.Stop.Explanation,
+              "The echo file TESTout.TXT cannot be written in the current folder: Is a directory.");
+    std::filesystem::remove(EchoFileName);
+
+    // A full disk: the echo file cannot be finished, and the previous one stays.
+    TSmallFileSystem small("small");
+    if (!small.Usable()) GTEST_SKIP() << small.Problem();
+    WriteTextFile("small/data.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile(std::string("small/") + EchoFileName, "previous\n");
+    small.Fill();
+    std::filesystem::current_path("small");
+    EXPECT_THROW(LoadMeasurementFile(window, series, 1.0, notes), EFileWriteError);
+    EXPECT_EQ(ReadTextFile(EchoFileName), "previous\n");
+    std::filesystem::current_path("..");
+}
+
+TEST(ApplySkipOptions, WarnsOfSkippedPointsAndExplainsARefusedBox)
+{
+    TSkip five = Skip("5");
+    EXPECT_EQ(NotesOf(five.notes),
+              (std::vector<TNote>{{"W505", 0, "Point 5 of Read File is skipped by Skip Data n."}}));
+
+    TSkip beyond = Skip("40");
+    EXPECT_EQ(NotesOf(beyond.notes),
+              (std::vector<TNote>{{"W505", 0, "Skip Data n names point 40, beyond the 10 points of "
+                                              "Read File; nothing is skipped."}}));
+
+    TSkip refused = Skip("NA");
+    EXPECT_EQ(refused.notes.Stop.Code, "F121");
+    EXPECT_EQ(refused.notes.Stop.Explanation,
+              "The Skip Data n box holds 'NA', which is not a point number from 1 to 999.");
+
+    TMeasurementSeries series;
+    series.n = 10;
+    series.y[1] = 1;
+    TMemoryFitterWindow window;
+    window.boxes[C::Edit15] = "data.txt";
+    window.SetChecked(C::CheckBox5, true);
+    window.SetChecked(C::CheckBox6, true);  // point 2 is missing already: nothing to tell
+    window.SetChecked(C::CheckBox9, true);
+    window.boxes[C::Edit20] = "12a";
+    TRunNotes notes;
+    EXPECT_THROW(ApplySkipOptions(window, series, notes), EConvertError);
+    EXPECT_EQ(NotesOf(notes),
+              (std::vector<TNote>{
+                  {"W505", 0, "Point 1 of data.txt is skipped by the Skip Data option 1."}}));
+    EXPECT_EQ(notes.Stop.Code, "E201");
+    EXPECT_EQ(notes.Stop.Text, "'12a' は整数ではありません");
+    EXPECT_EQ(notes.Stop.Explanation, "The Skip Data n box holds '12a', which is not a whole number.");
+}
+
+TEST(CheckDataQuality, ExplainsHowFewPointsArePresentAndWhy)
+{
+    for (bool spaces : {false, true}) {
+        TLoad load = Load(spaces ? "n\t4\n1 5\n2 6\n3\t7\n4 8\n" : "n\t4\n1\tNA\n2\tNA\n3\t7\n4\tNA\n");
+        ASSERT_TRUE(load.ok);
+        load.window.boxes[C::Edit15] = "data.txt";
+        EXPECT_FALSE(CheckDataQuality(load.window, load.series, load.notes));
+        EXPECT_EQ(load.notes.Stop.Code, "F122");
+        EXPECT_EQ(load.notes.Stop.Explanation,
+                  "Only 1 of the 4 points of data.txt are present, fewer than the 2 needed (half the "
+                  "points); the rest are missing or skipped" +
+                      std::string(spaces ? ", and records that separate their fields with spaces "
+                                           "instead of a TAB have no value."
+                                         : "."));
     }
 }
 

@@ -1,0 +1,88 @@
+// A Start run whose output files cannot be written, or whose input is one of
+// them, seen from the batch front end: the failure ends the run in an error
+// box and exit code 1, never as a success.
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Batch.h"
+#include "FileSystemTraps.h"
+#include "TempFolder.h"
+
+namespace {
+
+struct TBatchRun {
+    int exitCode;
+    std::string out, err;
+};
+
+TBatchRun RunBatch(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "quelfit");
+    std::ostringstream out, err;
+    const int code = RunFitterBatch(static_cast<int>(args.size()), args.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+const std::string Decay = ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt");
+
+TEST(OutputFailure, ACurveFileThatCannotBeWrittenEndsTheRunAfterAFullReport)
+{
+    TTempFolder folder;
+    WriteTextFile("data.txt", Decay);
+    const TBatchRun written = RunBatch({"--batch", "data.txt"});
+    ASSERT_EQ(written.exitCode, 0);
+
+    std::filesystem::remove("TESTout.tmp");
+    std::filesystem::create_directory("TESTout.tmp");
+    const TBatchRun failed = RunBatch({"--batch", "data.txt"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "TESTout.tmp could not be written: Is a directory\n");
+    // The same report, the time line included; only the time may differ.
+    const std::regex time("[0-9]+\\.[0-9]{3} sec\n$");
+    EXPECT_EQ(std::regex_replace(failed.out, time, "T"), std::regex_replace(written.out, time, "T"));
+    EXPECT_TRUE(std::regex_search(failed.out, time));
+
+    const nlohmann::json object = nlohmann::json::parse(RunBatch({"--batch", "--json", "data.txt"}).out);
+    EXPECT_EQ(object["message_box"], "TESTout.tmp could not be written: Is a directory");
+    EXPECT_EQ(object["iret"], 1);
+}
+
+TEST(OutputFailure, AFullDiskKeepsBothPreviousFiles)
+{
+    TTempFolder folder;
+    TSmallFileSystem small("small");
+    if (!small.Usable()) GTEST_SKIP() << small.Problem();
+    std::filesystem::current_path("small");
+    WriteTextFile("data.txt", Decay);
+    WriteTextFile("TESTout.TXT", "previous echo\n");
+    WriteTextFile("TESTout.tmp", "previous curve\n");
+    small.Fill();
+    const TBatchRun run = RunBatch({"--batch", "data.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "TESTout.TXT could not be written: No space left on device\n");
+    EXPECT_EQ(ReadTextFile("TESTout.TXT"), "previous echo\n");
+    EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve\n");
+    std::filesystem::current_path("..");
+}
+
+TEST(OutputFailure, TheEchoFileAsInputIsRefusedAndKept)
+{
+    TTempFolder folder;
+    WriteTextFile("TESTout.TXT", Decay);
+    const TBatchRun run = RunBatch({"--batch", "TESTout.TXT"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Cannot read TESTout.TXT: it is the output file TESTout.TXT, which a run "
+                       "overwrites.\n");
+    EXPECT_EQ(ReadTextFile("TESTout.TXT"), Decay);
+    EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
+}
+
+}  // namespace
