@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -10,7 +12,16 @@
 
 int main(int argc, char* argv[])
 {
-    if (IsBatchInvocation(argc, argv)) return RunFitterBatch(argc, argv, std::cout, std::cerr);
+    if (IsBatchInvocation(argc, argv)) {
+        const int code = RunFitterBatch(argc, argv, std::cout, std::cerr);
+        // A report that never reached its file is no success.
+        if (!std::cout.flush()) {
+            std::cerr << "quelfit: the standard output could not be written: "
+                      << std::strerror(errno) << '\n';
+            return code != 0 ? code : 1;
+        }
+        return code;
+    }
 
     QApplication application(argc, argv);
     // Qt takes the process locale from the environment; numbers are always
