@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CFile.h"
+#include "ExtendedFormat.h"
 #include "FieldReader.h"
 #include "NumberText.h"
 #include "OutputFile.h"

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ExtendedFormat.h"
+
 extern const char* const TrapOverflowText;    // "浮動小数点数のオーバーフロー"
 extern const char* const TrapZeroDivideText;  // "0 による浮動小数点数除算"
 extern const char* const TrapInvalidText;     // "不正な浮動小数点数演算命令"
