@@ -170,9 +170,9 @@ int ReadPointCount(TLoad& load)
     if (fields.count == 1) {
         const bool spaces = std::string_view(line.text).find(' ') != std::string_view::npos;
         ExplainHeader(load, MessageCode::HeaderNoCount, "Invalid data structure....2",
-                      LineOf(load, 1) + " has no TAB" +
-                          (spaces ? " (its fields are separated by spaces)" : "") + ": " +
-                          expected);
+                      LineOf(load, 1) + " holds a single field" +
+                          (spaces ? " (its fields are separated by spaces, not a TAB)" : "") +
+                          ": " + expected);
         return 0;
     }
     const int n = ReadFieldInteger(fields.field[1]);
@@ -199,11 +199,10 @@ enum class TRecordSearch { Found, EndOfFile, OnlyEmptyPieces, ReadFailed };
 TRecordSearch ReadRecordLine(TLoad& load, TTextLine& line, TLineFields& fields)
 {
     for (int reads = 0; reads < MaxReadsPerRecord; ++reads) {
-        load.input.Read(line);
+        if (!load.input.Read(line) && load.input.Failed()) return TRecordSearch::ReadFailed;
         fields = SplitTabFields(line);
         if (fields.count > 0) return TRecordSearch::Found;
     }
-    if (load.input.Failed()) return TRecordSearch::ReadFailed;
     return line.length == 0 ? TRecordSearch::EndOfFile : TRecordSearch::OnlyEmptyPieces;
 }
 

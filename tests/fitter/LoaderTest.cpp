@@ -260,7 +260,10 @@ TEST(LoadMeasurementFile, StopsAreExplainedWithFileLineAndCause)
         {"", "F111", "Invalid data structure....1", "data.txt is empty: " + expected},
         {"\t\t", "F111", "Invalid data structure....1", "Line 1 of data.txt holds no field: " + expected},
         {"points 5\n", "F112", "Invalid data structure....2",
-         "Line 1 of data.txt has no TAB (its fields are separated by spaces): " + expected},
+         "Line 1 of data.txt holds a single field (its fields are separated by spaces, not a "
+         "TAB): " + expected},
+        {"\t50\n", "F112", "Invalid data structure....2",
+         "Line 1 of data.txt holds a single field: " + expected},
         {"n\t501\n", "F113", "Invalid data structure....3",
          "Line 1 of data.txt gives the point count '501', more than the 500 points the fitter holds."},
         {"n\tabc\r\n", "F114", "Invalid data structure....4",
