@@ -56,10 +56,12 @@ nlohmann::json RunObject(TMemoryFitterWindow& window, const TFitterState& state,
     nlohmann::json run = {{"report", report}, {"boxes", boxes}};
     run["message_box"] = window.messageBoxes.empty() ? nlohmann::json(nullptr)
                                                      : nlohmann::json(window.messageBoxes.back());
-    run["loop_count"] = state.LastRun.EngineEntered ? nlohmann::json(state.Engine.LoopCount)
-                                                    : nlohmann::json(nullptr);
-    run["iret"] = state.LastRun.ReturnCode != 0 ? nlohmann::json(state.LastRun.ReturnCode)
-                                                : nlohmann::json(nullptr);
+    const TRunResult& last = state.LastRun;
+    const bool fitted = last.Fit && last.Fit->Model == TModelStatus::Fitted;
+    const bool stopped = last.Fit && last.Fit->Model == TModelStatus::Stopped;
+    // A search that faulted leaves the engine's count as the fault left it.
+    run["loop_count"] = last.EngineEntered && !stopped ? nlohmann::json(state.Engine.LoopCount) : nlohmann::json(nullptr);
+    run["iret"] = fitted ? nlohmann::json(last.Fit->Engine.ReturnCode) : nlohmann::json(nullptr);
     return run;
 }
 

@@ -96,12 +96,14 @@ TEST(Batch, JsonCarriesTheEnginesLoopCountAndCode)
     EXPECT_EQ(object["report"].back().get<std::string>().substr(1, 1), ".");
     EXPECT_NE(ReadTextFile("TESTout.tmp"), "");
 
-    TBatchRun trap = RunBatch({"--batch", "--json", "two.txt"});
-    EXPECT_EQ(trap.exitCode, 1);
-    const nlohmann::json trapped = nlohmann::json::parse(trap.out);
-    EXPECT_EQ(trapped["message_box"], "不正な浮動小数点数演算命令");
-    EXPECT_TRUE(trapped["loop_count"].is_null());
-    EXPECT_TRUE(trapped["iret"].is_null());
+    // Too few points for the model: the engine does not run.
+    TBatchRun two = RunBatch({"--batch", "--json", "two.txt"});
+    EXPECT_EQ(two.exitCode, 0);
+    const nlohmann::json line = nlohmann::json::parse(two.out);
+    EXPECT_TRUE(line["message_box"].is_null());
+    EXPECT_TRUE(line["loop_count"].is_null());
+    EXPECT_TRUE(line["iret"].is_null());
+    EXPECT_EQ(line["boxes"]["Edit5"], "NA");
 }
 
 }  // namespace
