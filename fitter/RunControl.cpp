@@ -48,7 +48,7 @@ TRunMessage ConversionMessage(const EConvertError& error)
     const std::string code = integer ? MessageCode::IntegerConversion : MessageCode::RealConversion;
     std::string explanation = GeneralExplanation(code);
     if (const auto* boxError = dynamic_cast<const EBoxConversionError*>(&error)) {
-        explanation = BoxDescription(boxError->Box()) + " holds '" + error.Text() +
+        explanation = BoxDescription(boxError->Box()) + ", holds '" + error.Text() +
                       "', which is not a number; it must hold one, such as 1 or -0.1, whether its parameter is "
                       "fixed or free.";
     } else if (integer) {
