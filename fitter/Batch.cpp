@@ -1,13 +1,20 @@
 #include "Batch.h"
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "MemoryFitterWindow.h"
+#include "ResultJson.h"
 #include "RunControl.h"
 
 namespace {
@@ -22,7 +29,79 @@ struct TBatchOptions {
     std::string skipN;
     int repeat = 1;
     bool json = false;
+    bool quiet = false;
+    double timeLimit = 0;  // seconds; 0 for none
     std::string file;
+};
+
+// The first Ctrl-C stops the run in progress the way Stop does; a second one
+// ends the program at once.
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    interrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+class TInterruptHandler {
+public:
+    TInterruptHandler() : previous_(std::signal(SIGINT, OnInterrupt)) { interrupted = false; }
+    ~TInterruptHandler() { std::signal(SIGINT, previous_); }
+
+private:
+    void (*previous_)(int);
+};
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Stops a run at the time limit or on Ctrl-C, and shows a progress line on a
+// terminal.
+class TBatchObserver : public TFitObserver {
+public:
+    TBatchObserver(double timeLimit, bool showProgress, std::ostream& err)
+        : timeLimit_(timeLimit), showProgress_(showProgress), err_(err)
+    {
+    }
+
+    void OnProgress(const TFitProgress& progress) override
+    {
+        if (!showProgress_ || SecondsSince(lastShown_) < 0.2) return;
+        lastShown_ = Clock::now();
+        std::string line = "quelfit: " + std::to_string(progress.Passes) + " passes";
+        if (progress.BestSum < 1e99 && progress.ValidCount > 4) {
+            const double spread = 3 * std::sqrt(progress.BestSum / (progress.ValidCount - 4));
+            line += ", best 3s(n-4) " + std::to_string(spread);
+        }
+        line += ", " + std::to_string(static_cast<int>(SecondsSince(start_))) + " s";
+        err_ << '\r' << line << "\x1b[K" << std::flush;
+        shown_ = true;
+    }
+
+    bool StopRequested() override
+    {
+        return interrupted || (timeLimit_ > 0 && SecondsSince(start_) >= timeLimit_);
+    }
+
+    // Clears the progress line before the run's own output.
+    void Finish()
+    {
+        if (shown_) err_ << "\r\x1b[K" << std::flush;
+        shown_ = false;
+    }
+
+private:
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point lastShown_ = Clock::now();
+    const double timeLimit_;
+    const bool showProgress_;
+    std::ostream& err_;
+    bool shown_ = false;
 };
 
 void ConfigureWindow(const TBatchOptions& options, const CLI::App& app, TMemoryFitterWindow& window)
@@ -62,19 +141,34 @@ nlohmann::json RunObject(TMemoryFitterWindow& window, const TFitterState& state,
     // A search that faulted leaves the engine's count as the fault left it.
     run["loop_count"] = last.EngineEntered && !stopped ? nlohmann::json(state.Engine.LoopCount) : nlohmann::json(nullptr);
     run["iret"] = fitted ? nlohmann::json(last.Fit->Engine.ReturnCode) : nlohmann::json(nullptr);
+    run.update(RunResultJson(last));
     return run;
+}
+
+// Warnings and the stopping message's explanation, for a reader of stderr.
+void PrintNotes(const TRunNotes& notes, std::ostream& err)
+{
+    for (const TWarning& warning : notes.Warnings) {
+        err << "quelfit: warning " << warning.Code << ": " << warning.File;
+        if (warning.Line > 0) err << ", line " << warning.Line;
+        err << ": " << warning.Text << '\n';
+    }
+    if (!notes.Stop.Code.empty()) err << "quelfit: " << notes.Stop.Code << ": " << notes.Stop.Explanation << '\n';
 }
 
 // One Start on the window; prints what it showed and tells whether the run
 // reached its end.
-bool RunOnce(TMemoryFitterWindow& window, TFitterState& state, bool json, std::ostream& out,
+bool RunOnce(TMemoryFitterWindow& window, TFitterState& state, const TBatchOptions& options, std::ostream& out,
              std::ostream& err)
 {
     window.report.clear();
     window.messageBoxes.clear();
+    window.messageDetails.clear();
     window.boxWrites.clear();
-    const bool reachedEnd = Button1Click(window, state);
-    if (json) {
+    TBatchObserver observer(options.timeLimit, !options.quiet && isatty(STDERR_FILENO), err);
+    const bool reachedEnd = Button1Click(window, state, &observer);
+    observer.Finish();
+    if (options.json) {
         out << RunObject(window, state, window.report).dump() << '\n';
     } else {
         for (const std::string& line : window.report) out << line << '\n';
@@ -82,6 +176,7 @@ bool RunOnce(TMemoryFitterWindow& window, TFitterState& state, bool json, std::o
             if (box == C::Edit15 || box == C::Edit20) err << window.boxes[box] << '\n';
         }
         for (const std::string& text : window.messageBoxes) err << text << '\n';
+        PrintNotes(state.LastRun.Notes, err);
     }
     return reachedEnd;
 }
@@ -112,6 +207,9 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
     app.add_option("--skip-n", options.skipN, "skip the point given by this text (Edit20)");
     app.add_option("--repeat", options.repeat, "run Start this many times")->check(CLI::PositiveNumber);
     app.add_flag("--json", options.json, "one JSON object per run");
+    app.add_flag("--quiet", options.quiet, "no progress line on a terminal");
+    app.add_option("--time-limit", options.timeLimit, "stop a run after this many seconds, as Stop does")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("FILE", options.file, "the measurement file (Edit15)")->required();
     try {
         app.parse(argc, argv);
@@ -123,12 +221,13 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
         return 2;
     }
 
+    TInterruptHandler interruptHandler;
     TMemoryFitterWindow window;
     ConfigureWindow(options, app, window);
     TFitterState state;
     bool everyRunReachedItsEnd = true;
-    for (int run = 0; run < options.repeat; ++run) {
-        if (!RunOnce(window, state, options.json, out, err)) everyRunReachedItsEnd = false;
+    for (int run = 0; run < options.repeat && !interrupted; ++run) {
+        if (!RunOnce(window, state, options, out, err)) everyRunReachedItsEnd = false;
     }
-    return everyRunReachedItsEnd ? 0 : 1;
+    return everyRunReachedItsEnd && !interrupted ? 0 : 1;
 }
