@@ -4,13 +4,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FitEngine.h"
 #include "FloatTraps.h"
 #include "LinearFit.h"
+#include "NumberText.h"
 
 namespace engine_cases {
 
@@ -25,6 +28,22 @@ inline TMeasurementSeries SeriesOf(const std::vector<double>& values)
         if (IsPresent(series.y[j])) ++series.m;
     }
     return series;
+}
+
+// A measurement file's values, "NA" as a missing point, times sign.
+inline TMeasurementSeries FileSeries(const std::string& path, double sign = 1)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    std::vector<double> values;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string number, value;
+        if (!(fields >> number >> value)) continue;
+        values.push_back(value == "NA" ? MissingValue : sign * TextToReal(value));
+    }
+    return SeriesOf(values);
 }
 
 // y = a + b*j + c*(exp(d/c*j) - 1) + noise, in plain double arithmetic.

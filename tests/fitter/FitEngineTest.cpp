@@ -32,6 +32,23 @@ TEST(CurvatureEndsSearch, OnlyNearlyStraightTerms)
     for (const auto& c : cases) EXPECT_EQ(CurvatureEndsSearch(c.t), c.ends) << c.t;
 }
 
+TEST(CurvatureEndsSearch, WithoutTNeverEnds)
+{
+    // t = (d/c)*n: no t for c = 0 (d/0, 0/0) nor beyond the double range; no
+    // trap flag is left raised.
+    const struct {
+        double c, d;
+        int n;
+        bool ends;
+    } cases[] = {{0, 1, 10, false},    {0, 0, 10, false},        {-0.0, -1, 10, false}, {1e-300, 1e10, 500, false},
+                 {1e-300, -1e10, 500, false}, {4, 0.25, 4, true}, {4, 0.27, 4, false},  {1, -0.008, 500, true}};
+    for (const auto& c : cases) {
+        ClearFloatingPointFlags();
+        EXPECT_EQ(CurvatureEndsSearchAt(c.c, c.d, c.n), c.ends) << c.c << " " << c.d;
+        EXPECT_NO_THROW(CheckFloatingPointTraps());
+    }
+}
+
 TEST(ExpModelResidualSum, PointsKeepTheirOwnNumbers)
 {
     // d = 0 gives E = 1 in the exponential branch; c = 0 is the line. Either
@@ -50,16 +67,28 @@ TEST(ExpModelResidualSum, MinusOneE98TakesPartMinusOneE99DoesNot)
     EXPECT_EQ(ExpModelResidualSum(SeriesOf({0, MissingValue, 0}), 0, 0, 0, 0), 0);
 }
 
-TEST(ExpModelResidualSum, OverflowingExponentialGivesInfinityResidualOverflowTraps)
+TEST(ExpModelResidualSum, AnyOverflowGivesInfinity)
 {
-    const TMeasurementSeries series = SeriesOf({1, 2, 3});
-    EXPECT_EQ(ExpModelResidualSum(series, 0, 0, 1, 800), INFINITY);  // exp(800) is +inf
-    try {
-        ExpModelResidualSum(series, 0, 0, 1, 200);  // E^3 = exp(600) overflows the square
-        ADD_FAILURE() << "no trap";
-    } catch (const EFloatingPointTrap& trap) {
-        EXPECT_STREQ(trap.what(), TrapOverflowText);
+    // The same in the plain twin; a sum that does not overflow stays finite.
+    const struct {
+        const char* what;
+        TMeasurementSeries series;
+        double a, b, c, d;
+    } cases[] = {
+        {"exp(800) is +inf", SeriesOf({1, 2, 3}), 0, 0, 1, 800},
+        {"E^3 = exp(600) overflows the square", SeriesOf({1, 2, 3}), 0, 0, 1, 200},
+        {"d/c overflows upwards", SeriesOf({1, 2, 3}), 0, 0, 1e-300, 1e10},
+        {"d/c overflows downwards, E would be 0", SeriesOf({1, 2, 3}), 0, 0, 1e-300, -1e10},
+        {"E^3, formed after the last point, overflows", SeriesOf({1, 2}), 0, 0, 1e-200, 3e-198},
+        {"the running sum overflows", SeriesOf({1e154, 1e154}), 0, 0, 0, 0},
+        {"b*j overflows", SeriesOf({1, MissingValue}), 0, 1e308, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpModelResidualSum(c.series, c.a, c.b, c.c, c.d), INFINITY) << c.what;
+        EXPECT_EQ(PlainExpModelResidualSum(c.series, c.a, c.b, c.c, c.d), INFINITY) << c.what;
     }
+    EXPECT_EQ(ExpModelResidualSum(SeriesOf({1e154}), 0, 0, 0, 0), 1e308);
+    EXPECT_EQ(ExpModelResidualSum(SeriesOf({1, 2}), 0, 0, 1e-200, 2e-198), 1e-400L + 5);
 }
 
 TEST(FitExpModel, CFixedAbove200EndsAtTheCLimitWithTheRestartPoint)
@@ -233,22 +262,36 @@ TEST(FitExpModel, LoopLimitLeavesLoopCountAt2000001)
     EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(engine.BestSum, 5));
 }
 
-TEST(FitExpModel, OverflowAtTheStartPointLeavesEverythingAsItWas)
+TEST(FitExpModel, OverflowAtTheStartPointIsNeverRecordedTheSearchGoesOn)
 {
+    // c = 1, d = 100: exp(100)^j overflows at the start point and at every
+    // trial near it, so the steps shrink until the search ends without ever
+    // writing the best record: the run returns the record it found.
     std::vector<double> steep;
     for (int j = 1; j <= 20; ++j) steep.push_back(100.0 * j);
-    const TRun run = DriverRun(SeriesOf(steep), 0);  // c = 1, d = 100: exp(100)^j
+    const TRun run = DriverRun(SeriesOf(steep), 0);
     TFitEngineState engine;
     engine.LoopCount = 1234;
-    engine.BestSum = 77;
-    try {
-        FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
-        ADD_FAILURE() << "no trap";
-    } catch (const EFloatingPointTrap& trap) {
-        EXPECT_STREQ(trap.what(), TrapOverflowText);
-    }
-    EXPECT_EQ(engine.LoopCount, 1234);
-    EXPECT_EQ(engine.BestSum, 77);
+    engine.BestA = 1, engine.BestB = 2, engine.BestC = 3, engine.BestD = 4;
+    const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+    EXPECT_EQ(outcome.ReturnCode, FitConverged);
+    EXPECT_EQ(engine.LoopCount, 18);
+    EXPECT_EQ(engine.BestSum, 1e99);
+    EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(1e99, 20));
+    EXPECT_TRUE(outcome.a == 1 && outcome.b == 2 && outcome.c == 3 && outcome.d == 4);
+}
+
+TEST(FitExpModel, OverflowingTrialsLoseAndTheRunEnds)
+{
+    // 50 plus noise: after 15 passes the search tries points whose residuals
+    // square beyond the double range. It ends at the loop limit (in the long
+    // comparison); here it must get past the first thousand passes.
+    const TRun run = DriverRun(FileSeries(QUEL_ENGINE_DATA "/flat_noise_n400.txt"), 0);
+    TFitEngineState engine;
+    const TOutcome outcome = Outcome(FitExpModel, run.series, run.start, run.line.ThreeSN2, engine, 2);
+    EXPECT_EQ(outcome.ending, "stopped");
+    EXPECT_EQ(outcome.engine.LoopCount, 2000);
+    EXPECT_LT(outcome.engine.BestSum, ExpModelResidualSum(run.series, run.start.a, run.start.b, run.start.c, run.start.d));
 }
 
 TEST(FitExpModel, FourPointsTrapOnTheSpreadAfterWritingTheBestPoint)
