@@ -176,8 +176,10 @@ std::string InvertNormalMatrix(const MatrixXd& jacobian, const std::vector<std::
                RealToGeneralText(1 / (ratio * ratio), 3) + " with unit columns, above 1/eps)";
     const MatrixXd& V = svd.matrixV();
     const VectorXd scale = lengths.cwiseInverse();
-    inverse = scale.asDiagonal() * (V * singular.cwiseAbs2().cwiseInverse().asDiagonal() * V.transpose()) *
-              scale.asDiagonal();
+    const MatrixXd product =
+        scale.asDiagonal() * (V * singular.cwiseAbs2().cwiseInverse().asDiagonal() * V.transpose()) *
+        scale.asDiagonal();
+    inverse = (product + product.transpose()) / 2;  // symmetric to the last bit
     return "";
 }
 
@@ -539,8 +541,8 @@ TModelStatistics ModelStatistics(const TMeasurementSeries& series, double patter
     // but a parabola there); a and b keep their errors, which include that.
     if (returnCode == FitCLimit)
         WithdrawErrors(errors, {ParamC, ParamD},
-                       "c passed the engine's limit of 200 (in the fitted sign): c and d are not "
-                       "identified at this point");
+                       "the engine stopped at its c limit (c above 200 in the fitted sign): c and d "
+                       "are not identified at this point");
     ApplyErrors(errors, statistics.Parameters, statistics.Correlation);
     statistics.Derived = DeriveQuantities(point, errors, statistics.Parameters, whyNoExponential);
     ClearFloatingPointFlags();

@@ -32,9 +32,9 @@ nlohmann::json ModelJson(const TModelStatistics& model);
 //  "bic": {"line", "model"}, "verdict", "reasons"}
 nlohmann::json ComparisonJson(const TComparison& comparison);
 
-// {"succeeded": true, "iterations", "evaluations", "converged", "termination",
-//  "rss_before", "improved", and the model's fields without "code",
-//  "converged" of the engine and "loop_count"}, or {"succeeded": false,
+// {"succeeded": true, "iterations", "evaluations", "converged" (the solver's),
+//  "termination", "rss_before", "improved", then the model's fields but for the
+//  engine's "code", "converged" and "loop_count"}, or {"succeeded": false,
 //  "failure", "iterations", "evaluations", "termination", "rss_before", "reasons"}.
 nlohmann::json PolishedJson(const TPolishResult& polished);
 

@@ -213,7 +213,7 @@ TEST(ModelStatistics, UndefinedFiguresCarryTheirReasons)
     };
     const TCase cases[] = {
         {"no exponential term", decay, {27.8, -0.67, -1, -4.9}, "", 1, "cd", "exponential term is absent"},
-        {"c limit", bend, {101.92, -0.624, 195.25, -0.0605}, "", 8, "cd", "limit of 200"},
+        {"c limit", bend, {101.92, -0.624, 195.25, -0.0605}, "", 8, "cd", "stopped at its c limit"},
         {"d exactly 0", decay, {41.7, 0.02, 30.3, 0}, "", 1, "abcd", "does not change with c"},
         // Down the valley towards the line, J^T J's condition number passes 1/eps
         // (about 2.5e18 here); c's error would be of order 1e11.
