@@ -3,27 +3,37 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <string>
 
 #include "CurveFile.h"
-#include "FitEngine.h"
 #include "FloatTraps.h"
 #include "LinearFit.h"
+#include "Messages.h"
 #include "NumberText.h"
 #include "OutputFile.h"
 
 namespace {
 
 using Extended = long double;
+using Lines = std::vector<std::string>;
 
 const char* const Separator = "------------------------------------------------";
 
-// Milliseconds on a monotonic clock; only differences are used.
-int TickCount()
+// What the report says first when the search did not finish, by return code.
+struct TUnfinishedLines {
+    int code;
+    const char* first;
+    const char* second;
+};
+const TUnfinishedLines UnfinishedLines[] = {
+    {FitCLimit, " C の値が  200 を超えました。収束しませんでした。", " 検索範囲のベストな組み合わせは以下のとおり。"},
+    {FitLoopLimit, " ループの回数が  2,000,000 回を超えました。収束しませんでした。",
+     " 検索範囲のベストな組み合わせは以下のとおり。"},
+};
+
+long long Milliseconds()
 {
     using namespace std::chrono;
-    return static_cast<int>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 double Signed(double s, double value)
@@ -36,165 +46,259 @@ std::string Fixed12(double value, int precision)
     return RealToFixedText(value, precision, 12);
 }
 
-void ReadInitialNumbers(TFitterWindow& window, TModelParameters& params)
+void ReadInitialNumbers(TFitterWindow& window, double initial[4])
 {
-    params.InitialA = TextToReal(window.ReadBoxText(TFitterControl::Edit1));
-    params.InitialB = TextToReal(window.ReadBoxText(TFitterControl::Edit2));
-    params.InitialC = TextToReal(window.ReadBoxText(TFitterControl::Edit3));
-    params.InitialD = TextToReal(window.ReadBoxText(TFitterControl::Edit4));
+    const TFitterControl boxes[] = {TFitterControl::Edit1, TFitterControl::Edit2, TFitterControl::Edit3,
+                                    TFitterControl::Edit4};
+    for (int i = 0; i < 4; ++i) {
+        try {
+            initial[i] = TextToReal(window.ReadBoxText(boxes[i]));
+        } catch (const EConvertError& error) {
+            throw EBoxConversionError(error, boxes[i]);
+        }
+    }
 }
 
-void ReportLineOutcome(TFitterWindow& window, TFitterState& state)
+std::string PointText(const TFitStart& start)
 {
-    TModelParameters& p = state.Params;
-    const double s = state.PatternSign;
-    window.AppendReportLine("");
-    window.AppendReportLine("I think linear Fitting is better.");
-    p.a = state.Line.A;
-    p.b = state.Line.B;
-    p.c = 1.0;
-    p.d = 0.0;
-    window.AppendReportLine(Separator);
-    window.AppendReportLine(" a= \t" + Fixed12(Signed(s, p.a), 15));
-    window.AppendReportLine(" b= \t" + Fixed12(Signed(s, p.b), 15));
-    window.AppendReportLine("");
-    for (TFitterControl box : {TFitterControl::Edit5, TFitterControl::Edit6, TFitterControl::Edit7,
-                               TFitterControl::Edit8}) {
-        window.WriteBoxText(box, "NA");
-    }
-    window.AppendReportLine("3s(n-2)=\t" + Fixed12(state.Line.ThreeSN2, 15));
-    window.AppendReportLine("");
-    window.AppendReportLine("If you use an exp-fitting model...");
-    window.AppendReportLine("3s(n-4)=\t" + Fixed12(p.ThreeSN4, 15));
+    return "a = " + RealToText(start.a) + ", b = " + RealToText(start.b) + ", c = " + RealToText(start.c) +
+           ", d = " + RealToText(start.d);
 }
 
-void ReportParameters(TFitterWindow& window, const TModelParameters& p, double s)
+int PointsTakingPart(const TMeasurementSeries& series)
 {
-    window.AppendReportLine(" a=\t" + Fixed12(Signed(s, p.a), 16));
-    window.AppendReportLine(" b=\t" + Fixed12(Signed(s, p.b), 16));
-    window.AppendReportLine(" c=\t" + Fixed12(Signed(s, p.c), 16));
-    window.AppendReportLine(" d=\t" + Fixed12(Signed(s, p.d), 16));
-    window.AppendReportLine("");
-    window.AppendReportLine(" 3s(n-4)= " + RealToText(p.ThreeSN4));
-}
-
-void ReportModelOutcome(TFitterWindow& window, TFitterState& state, int iRet)
-{
-    TModelParameters& p = state.Params;
-    const double s = state.PatternSign;
-    window.AppendReportLine(Separator);
-    if (iRet == FitConverged) {
-        // With d that small the exponential term is all but the line d x, and
-        // c = 1 is what is shown and written.
-        if (!std::isgreater(std::fabs(p.d), 1e-12)) p.c = 1.0;
-        window.WriteBoxText(TFitterControl::Edit5, Fixed12(Signed(s, p.a), 15));
-        window.WriteBoxText(TFitterControl::Edit6, Fixed12(Signed(s, p.b), 15));
-        window.WriteBoxText(TFitterControl::Edit7, Fixed12(Signed(s, p.c), 15));
-        window.WriteBoxText(TFitterControl::Edit8, Fixed12(Signed(s, p.d), 15));
-    } else {
-        window.AppendReportLine(iRet == FitCLimit
-            ? " C の値が  200 を超えました。収束しませんでした。"
-            : " ループの回数が  2,000,000 回を超えました。収束しませんでした。");
-        window.AppendReportLine(" 検索範囲のベストな組み合わせは以下のとおり。");
-    }
-    ReportParameters(window, p, s);
-}
-
-void ReportClosingLines(TFitterWindow& window, const TFitterState& state)
-{
-    const TModelParameters& p = state.Params;
-    const double s = state.PatternSign;
-    window.AppendReportLine(" Data=\t" + IntegerToText(state.Series.m));
-    window.AppendReportLine("");
-    window.AppendReportLine("Loop=\t" + IntegerToText(state.Engine.LoopCount));
-    // A value that is not a number counts as equal here.
-    const bool curved = std::islessgreater(p.c, 1.0) && std::islessgreater(p.d, 0.0);
-    if (curved) {
-        window.AppendReportLine("");
-        window.AppendReportLine("If you use a linear fitting model...");
-        window.AppendReportLine(" A=\t" + Fixed12(Signed(s, state.Line.A), 15));
-        window.AppendReportLine(" B=\t" + Fixed12(Signed(s, state.Line.B), 15));
-        window.AppendReportLine("3s(n-2)=\t" + Fixed12(state.Line.ThreeSN2, 15));
-        window.AppendReportLine("");
-    }
-    if (curved && state.Series.m > 4) {
-        window.AppendReportLine("3s(n-4)=\t" + Fixed12(p.ThreeSN4, 15));
-    }
-    window.AppendReportLine(Separator);
+    int count = 0;
+    for (int j = 1; j <= series.n; ++j)
+        if (!(series.y[j] < PresentThreshold)) ++count;
+    return count;
 }
 
 }  // namespace
 
-void DeriveStartValues(const TMeasurementSeries& series, const TLinearResult& line,
-                       TModelParameters& params)
+void SetShownParameters(TFitSummary& fit)
+{
+    if (fit.Winner == TWinner::Line) {
+        fit.a = fit.Line.A, fit.b = fit.Line.B, fit.c = 1.0, fit.d = 0.0;
+        return;
+    }
+    const TFitOutcome& e = fit.Engine;
+    fit.a = e.a, fit.b = e.b, fit.c = e.c, fit.d = e.d;
+    // With d that small the exponential term is all but the line d x, and
+    // c = 1 is what is shown and written.
+    if (e.ReturnCode == FitConverged && !std::isgreater(std::fabs(fit.d), 1e-12)) fit.c = 1.0;
+}
+
+namespace {
+
+std::string TooFewPointsLine(int validCount)
+{
+    return "The exponential model needs at least five points; " + IntegerToText(validCount) +
+           (validCount == 1 ? " takes part." : " take part.");
+}
+
+void AddLineOutcome(const TFitSummary& fit, Lines& lines)
+{
+    const double s = fit.Input.PatternSign;
+    lines.push_back("");
+    lines.push_back("I think linear Fitting is better.");
+    lines.push_back(Separator);
+    lines.push_back(" a= \t" + Fixed12(Signed(s, fit.a), 15));
+    lines.push_back(" b= \t" + Fixed12(Signed(s, fit.b), 15));
+    lines.push_back("");
+    lines.push_back("3s(n-2)=\t" + Fixed12(fit.Line.ThreeSN2, 15));
+    lines.push_back("");
+    if (fit.Model == TModelStatus::TooFewPoints) {
+        lines.push_back(TooFewPointsLine(fit.ValidCount));
+        return;
+    }
+    lines.push_back("If you use an exp-fitting model...");
+    lines.push_back("3s(n-4)=\t" + Fixed12(fit.Engine.ThreeSN4, 15));
+}
+
+void AddModelOutcome(const TFitSummary& fit, Lines& lines)
+{
+    const double s = fit.Input.PatternSign;
+    lines.push_back(Separator);
+    for (const TUnfinishedLines& unfinished : UnfinishedLines) {
+        if (unfinished.code != fit.Engine.ReturnCode) continue;
+        lines.push_back(unfinished.first);
+        lines.push_back(unfinished.second);
+    }
+    lines.push_back(" a=\t" + Fixed12(Signed(s, fit.a), 16));
+    lines.push_back(" b=\t" + Fixed12(Signed(s, fit.b), 16));
+    lines.push_back(" c=\t" + Fixed12(Signed(s, fit.c), 16));
+    lines.push_back(" d=\t" + Fixed12(Signed(s, fit.d), 16));
+    lines.push_back("");
+    lines.push_back(" 3s(n-4)= " + RealToText(fit.Engine.ThreeSN4));
+}
+
+void AddClosingLines(const TFitSummary& fit, Lines& lines)
+{
+    const double s = fit.Input.PatternSign;
+    lines.push_back(" Data=\t" + IntegerToText(fit.m));
+    if (fit.Model == TModelStatus::Fitted) {
+        lines.push_back("");
+        lines.push_back("Loop=\t" + IntegerToText(fit.Engine.LoopCount));
+    }
+    // A value that is not a number counts as equal here.
+    const bool curved = std::islessgreater(fit.c, 1.0) && std::islessgreater(fit.d, 0.0);
+    if (curved) {
+        lines.push_back("");
+        lines.push_back("If you use a linear fitting model...");
+        lines.push_back(" A=\t" + Fixed12(Signed(s, fit.Line.A), 15));
+        lines.push_back(" B=\t" + Fixed12(Signed(s, fit.Line.B), 15));
+        lines.push_back("3s(n-2)=\t" + Fixed12(fit.Line.ThreeSN2, 15));
+        lines.push_back("");
+    }
+    if (curved && fit.m > 4) lines.push_back("3s(n-4)=\t" + Fixed12(fit.Engine.ThreeSN4, 15));
+    lines.push_back(Separator);
+}
+
+std::string StoppedLine(long long passes)
+{
+    return "Stopped after " + IntegerToText(passes) + (passes == 1 ? " pass." : " passes.");
+}
+
+}  // namespace
+
+TFitStart DeriveStartValues(const TMeasurementSeries& series, const TLinearResult& line, const bool fixed[4],
+                            const double initial[4])
 {
     const double* y = series.y;
+    TFitStart start;
+    start.FixedA = fixed[0], start.FixedB = fixed[1], start.FixedC = fixed[2], start.FixedD = fixed[3];
     ClearFloatingPointFlags();
-    if (params.FixedA == 1) {
-        params.a = params.InitialA;
+    if (start.FixedA) {
+        start.a = initial[0];
     } else if (IsPresent(y[1]) && IsPresent(y[2])) {
-        params.a = CheckedValue(static_cast<double>((Extended(y[1]) - y[2]) * 1.1 + y[1]));
+        start.a = CheckedValue(static_cast<double>((Extended(y[1]) - y[2]) * 1.1 + y[1]));
     } else if (IsPresent(y[1]) && IsPresent(y[3])) {
-        params.a = CheckedValue(static_cast<double>((Extended(y[1]) - y[3]) * 0.6 + y[1]));
+        start.a = CheckedValue(static_cast<double>((Extended(y[1]) - y[3]) * 0.6 + y[1]));
     } else if (IsPresent(y[2]) && IsPresent(y[3])) {
-        params.a = CheckedValue(static_cast<double>((Extended(y[2]) - y[3]) * 2.2 + y[2]));
+        start.a = CheckedValue(static_cast<double>((Extended(y[2]) - y[3]) * 2.2 + y[2]));
     } else {
         // The first point not below -1e98; the line fit needed two present points,
         // so there is one.
         int j = 1;
         while (j < series.n && y[j] < PresentThreshold) ++j;
-        params.a = CheckedValue(static_cast<double>(Extended(y[j]) - Extended(j) * line.B));
+        start.a = CheckedValue(static_cast<double>(Extended(y[j]) - Extended(j) * line.B));
     }
-    params.b = params.FixedB == 1 ? params.InitialB : 0.0;
-    params.c = params.FixedC == 1 ? params.InitialC : 1.0;
-    params.d = params.FixedD == 1 ? params.InitialD : line.B;
+    start.b = start.FixedB ? initial[1] : 0.0;
+    start.c = start.FixedC ? initial[2] : 1.0;
+    start.d = start.FixedD ? initial[3] : line.B;
+    return start;
 }
 
-void ReportJudgement(TFitterWindow& window, TFitterState& state, int iRet)
+TWinner Judge(const TLinearResult& line, const TFitOutcome& model)
 {
-    // The line wins ties; a spread that is not a number loses the comparison.
-    if (std::isgreaterequal(state.Params.ThreeSN4, state.Line.ThreeSN2)) {
-        ReportLineOutcome(window, state);
-    } else {
-        ReportModelOutcome(window, state, iRet);
-    }
-    ReportClosingLines(window, state);
+    return std::isgreaterequal(model.ThreeSN4, line.ThreeSN2) ? TWinner::Line : TWinner::Model;
 }
 
-bool FitAndReport(TFitterWindow& window, TFitterState& state)
+TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& line, const TFitInput& input,
+                      TFitEngineState& engine, TFitObserver* observer)
 {
-    const int t0 = TickCount();
-    if (!FitLine(state.Series, state.Line)) {
-        window.AppendReportLine("Low data quality!!");
+    TFitSummary fit;
+    fit.Input = input;
+    fit.n = series.n;
+    fit.m = series.m;
+    fit.Line = line;
+    fit.ValidCount = PointsTakingPart(series);
+    // Four parameters cannot be fitted to fewer than five points, nor a spread
+    // measured; two points leave the line itself without one.
+    if (fit.ValidCount < MinimumModelPoints || !line.HasSpread) {
+        fit.Model = TModelStatus::TooFewPoints;
+        fit.Engine.ValidCount = fit.ValidCount;
+        fit.Winner = TWinner::Line;
+        SetShownParameters(fit);
+        return fit;
+    }
+    fit.Engine = FitExpModel(series, input.Start, line.ThreeSN2, engine, observer);
+    if (fit.Engine.Stopped) {
+        fit.Model = TModelStatus::Stopped;
+        return fit;
+    }
+    fit.Winner = Judge(line, fit.Engine);
+    SetShownParameters(fit);
+    return fit;
+}
+
+std::vector<std::string> ReportLines(const TFitSummary& fit)
+{
+    Lines lines;
+    if (fit.Model == TModelStatus::Stopped) return {StoppedLine(fit.Engine.Passes)};
+    if (!fit.Line.HasSpread) {
+        return {"Only two points take part: the line through them has no spread, and the exponential model "
+                "needs at least five points."};
+    }
+    if (fit.Winner == TWinner::Line)
+        AddLineOutcome(fit, lines);
+    else
+        AddModelOutcome(fit, lines);
+    AddClosingLines(fit, lines);
+    return lines;
+}
+
+std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit)
+{
+    if (fit.Model == TModelStatus::Stopped) return std::nullopt;
+    if (fit.Winner == TWinner::Line) return std::array<std::string, 4>{"NA", "NA", "NA", "NA"};
+    // An unfinished search that still wins leaves the boxes as they were.
+    if (fit.Engine.ReturnCode != FitConverged) return std::nullopt;
+    const double s = fit.Input.PatternSign;
+    return std::array<std::string, 4>{Fixed12(Signed(s, fit.a), 15), Fixed12(Signed(s, fit.b), 15),
+                                      Fixed12(Signed(s, fit.c), 15), Fixed12(Signed(s, fit.d), 15)};
+}
+
+bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, TFitObserver* observer)
+{
+    const long long t0 = Milliseconds();
+    TRunResult& run = state.LastRun;
+    run.Activity = "fitting the straight line";
+    TLinearResult line;
+    if (!FitLine(state.Series, line)) {
+        const char* const text = "Low data quality!!";
+        window.AppendReportLine(text);
+        run.Notes.Explain(MessageCode::TooFewForLine, text, GeneralExplanation(MessageCode::TooFewForLine));
         return false;
     }
-    TModelParameters& p = state.Params;
-    ReadInitialNumbers(window, p);
-    DeriveStartValues(state.Series, state.Line, p);
+    ReadInitialNumbers(window, input.Initial);
+    run.Activity = "deriving the start values from the first points";
+    input.Start = DeriveStartValues(state.Series, line, input.Fixed, input.Initial);
 
-    state.LastRun.EngineEntered = true;
-    const TFitStart start{p.a, p.b, p.c, p.d, p.FixedA == 1, p.FixedB == 1, p.FixedC == 1, p.FixedD == 1};
-    const TFitOutcome outcome = FitExpModel(state.Series, start, state.Line.ThreeSN2, state.Engine);
-    const int iRet = outcome.ReturnCode;
-    p.a = outcome.a, p.b = outcome.b, p.c = outcome.c, p.d = outcome.d;
-    p.ThreeSN4 = outcome.ThreeSN4;
-    state.LastRun.ReturnCode = iRet;
+    run.Activity = "searching the exponential model from its start point " + PointText(input.Start);
+    run.EngineEntered = PointsTakingPart(state.Series) >= MinimumModelPoints && line.HasSpread;
+    run.Fit = FitSeries(state.Series, line, input, state.Engine, observer);
+    const TFitSummary& fit = *run.Fit;
 
-    ReportJudgement(window, state, iRet);
+    const std::vector<std::string> report = ReportLines(fit);
+    for (const std::string& text : report) window.AppendReportLine(text);
+    if (fit.Model == TModelStatus::Stopped) {
+        run.Notes.Explain(MessageCode::Stopped, report.back(),
+                          "The fit was stopped after " + IntegerToText(fit.Engine.Passes) +
+                              " passes of the search; no curve file was written, the Answer boxes and the "
+                              "engine's memory are as they were before this Start.");
+        return false;
+    }
+    if (const auto answers = AnswerTexts(fit)) {
+        const TFitterControl boxes[] = {TFitterControl::Edit5, TFitterControl::Edit6, TFitterControl::Edit7,
+                                        TFitterControl::Edit8};
+        for (int i = 0; i < 4; ++i) window.WriteBoxText(boxes[i], (*answers)[i]);
+    }
 
-    const double s = state.PatternSign;
+    const double s = input.PatternSign;
     // A curve file that cannot be written ends the run in an error box, after
     // the report has its closing time line.
+    run.Activity = "writing the curve file";
     std::exception_ptr writeFailure;
     try {
-        WriteCurveFile(state.Series.n, state.Series.y, s, Signed(s, p.a), Signed(s, p.b),
-                       Signed(s, p.c), Signed(s, p.d));
+        WriteCurveFile(state.Series.n, state.Series.y, s, Signed(s, fit.a), Signed(s, fit.b), Signed(s, fit.c),
+                       Signed(s, fit.d));
     } catch (const EFileWriteError&) {
         writeFailure = std::current_exception();
     }
-    const int t1 = TickCount();
-    window.AppendReportLine(
-        RealToFixedText(static_cast<double>(Extended(t1 - t0) * 0.001), 8, 3) + " sec");
+    run.ElapsedMs = Milliseconds() - t0;
+    window.AppendReportLine(RealToFixedText(static_cast<double>(Extended(run.ElapsedMs) * 0.001), 8, 3) + " sec");
     if (writeFailure) std::rethrow_exception(writeFailure);
+    run.Activity.clear();
     return true;
 }

@@ -1,24 +1,50 @@
 // The second half of a Start run: the straight line, the start values, the
 // exponential model, the judgement between the two, the report, the Answer
-// boxes, the curve file and the elapsed time.
+// boxes, the curve file and the elapsed time. The fit itself is data
+// (TFitSummary); the report lines and the Answer boxes are renderings of it.
 #pragma once
 
-#include "FitterTypes.h"
-#include "FitterWindow.h"
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
-// Returns false when too few points leave no line to fit ("Low data quality!!"),
-// true when the run reached its end. A box that is not a number throws
-// EConvertError; an arithmetic fault throws EFloatingPointTrap.
-bool FitAndReport(TFitterWindow& window, TFitterState& state);
+#include "FitResult.h"
+#include "FitterState.h"
+#include "FitterWindow.h"
 
 // Start values of a, b, c, d from the series, the line's slope and the fixed
 // flags with their Initial Numbers: a free a extrapolates the first points back
 // to x = 0, a free d starts at the line's slope, b at 0 and c at 1.
-void DeriveStartValues(const TMeasurementSeries& series, const TLinearResult& line,
-                       TModelParameters& params);
+TFitStart DeriveStartValues(const TMeasurementSeries& series, const TLinearResult& line, const bool fixed[4],
+                            const double initial[4]);
 
-// Judges the engine's result (state.Params after the engine, its return code
-// iRet) against the line, appends the outcome and the closing lines, fills or
-// resets the Answer boxes, and leaves in state.Params the parameters of the
-// winning model.
-void ReportJudgement(TFitterWindow& window, TFitterState& state, int iRet);
+// The line wins unless the model's spread is smaller; a tie goes to the line,
+// and a spread that is not a number loses the comparison.
+TWinner Judge(const TLinearResult& line, const TFitOutcome& model);
+
+// Sets the parameters shown and written from fit.Winner: the line as a = A,
+// b = B, c = 1, d = 0, or the engine's best point, with c shown as 1 when a
+// finished search leaves |d| <= 1e-12.
+void SetShownParameters(TFitSummary& fit);
+
+// Fits the model from input.Start against the line (unless fewer than
+// MinimumModelPoints take part) and judges the two. Reports nothing. An
+// arithmetic fault throws EFloatingPointTrap.
+TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& line, const TFitInput& input,
+                      TFitEngineState& engine, TFitObserver* observer = nullptr);
+
+// The report of a fit: every line the run appends after loading, up to the
+// time line, which only the driver can give.
+std::vector<std::string> ReportLines(const TFitSummary& fit);
+
+// The Answer boxes Edit5 ... Edit8 after a fit, or nothing when they keep
+// their texts.
+std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit);
+
+// The driver. Returns false when too few points leave no line to fit ("Low
+// data quality!!") or the fit was stopped ("Stopped after N passes."), true
+// when the run reached its time line. Records what it did in state.LastRun. A
+// box that is not a number throws EConvertError; an arithmetic fault throws
+// EFloatingPointTrap; a curve file that cannot be written throws.
+bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, TFitObserver* observer = nullptr);

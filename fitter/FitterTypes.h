@@ -1,9 +1,6 @@
-// The fitter's data: the measurement series, the straight line, the model
-// parameters and the engine's memory. One TFitterState lives as long as the
-// program (the form owns it); each test can start from a fresh one.
+// The fitter's data: the measurement series, the straight line and the
+// engine's memory.
 #pragma once
-
-#include "RunNotes.h"
 
 constexpr int SeriesCapacity = 500;
 constexpr double MissingValue = -1e99;
@@ -34,13 +31,9 @@ struct TLinearResult {
     double B = 0;         // slope per point number
     double SumSq = 0;     // residual sum of squares
     double ThreeSN2 = 0;  // 3 * sqrt(SumSq / (m - 2)), reported as "3s(n-2)"
-};
-
-struct TModelParameters {
-    double a = 0, b = 0, c = 0, d = 0;
-    int FixedA = 0, FixedB = 0, FixedC = 0, FixedD = 0;
-    double InitialA = 0, InitialB = 0, InitialC = 0, InitialD = 0;
-    double ThreeSN4 = 0;  // the engine's spread, reported as "3s(n-4)"
+    // False with exactly two present points: the line passes through both and
+    // has no spread (ThreeSN2 is then 0).
+    bool HasSpread = true;
 };
 
 enum TFitResultCode { FitConverged = 1, FitLoopLimit = 4, FitCLimit = 8 };
@@ -55,20 +48,4 @@ struct TFitEngineState {
     int LoopCount = 0;
     double BestSum = 0;
     double BestA = 0, BestB = 0, BestC = 0, BestD = 0;
-};
-
-// What the last Start run did with the engine, for scripts that check it.
-struct TRunRecord {
-    bool EngineEntered = false;  // the engine was called (it may have trapped)
-    int ReturnCode = 0;          // its return code; 0 when it did not return
-    TRunNotes Notes;             // the loader's warnings and the explanation of its stop
-};
-
-struct TFitterState {
-    TMeasurementSeries Series;
-    TModelParameters Params;
-    TLinearResult Line;
-    TFitEngineState Engine;
-    double PatternSign = 1.0;  // +1.0 for Line, -1.0 for Hole
-    TRunRecord LastRun;
 };

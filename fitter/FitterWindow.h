@@ -27,9 +27,20 @@ public:
     virtual void AppendReportLine(const std::string& text) = 0;
     virtual void ClearReport() = 0;
     virtual void SetStartCaption(const std::string& text) = 0;
-    // An error message box with ConversionErrorText(text, kind).
-    virtual void ShowConversionError(const std::string& text, TNumberKind kind) = 0;
+    // An error message box with ConversionErrorText(text, kind); `detail`
+    // explains it beside the box's text.
+    virtual void ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail) = 0;
     // An error message box with the given text: a floating-point trap's text,
     // or the text of any other error that ended an operation.
-    virtual void ShowErrorMessage(const std::string& text) = 0;
+    virtual void ShowErrorMessage(const std::string& text, const std::string& detail) = 0;
+};
+
+// A box text that does not convert, with the box it was read from.
+class EBoxConversionError : public EConvertError {
+public:
+    EBoxConversionError(const EConvertError& error, TFitterControl box) : EConvertError(error), box_(box) {}
+    TFitterControl Box() const { return box_; }
+
+private:
+    TFitterControl box_;
 };

@@ -36,12 +36,17 @@ bool FitLine(const TMeasurementSeries& series, TLinearResult& line)
     }
     CheckFloatingPointTraps();
 
-    const double q = CheckedValue(static_cast<double>(Extended(SumSq) / (Extended(S) - 2)));
-    const Extended root = std::sqrt(Extended(q));
-    ClearFloatingPointFlags();  // the square root never traps
     line.A = A;
     line.B = B;
     line.SumSq = SumSq;
+    // Through two points the line passes exactly: no degree of freedom is left
+    // for a spread, and dividing by S - 2 would only fault.
+    line.HasSpread = S > 2;
+    line.ThreeSN2 = 0;
+    if (!line.HasSpread) return true;
+    const double q = CheckedValue(static_cast<double>(Extended(SumSq) / (Extended(S) - 2)));
+    const Extended root = std::sqrt(Extended(q));
+    ClearFloatingPointFlags();  // the square root never traps
     line.ThreeSN2 = CheckedValue(static_cast<double>(3 * root));
     return true;
 }

@@ -6,6 +6,6 @@
 
 // Fills `line` and returns true, or returns false (the too-few-points outcome,
 // `line` untouched) when fewer than two points are present. Two present points
-// leave no degrees of freedom for the spread: the division by m - 2 traps
-// (EFloatingPointTrap), as every arithmetic fault does.
+// leave no degree of freedom for the spread: the line then has HasSpread false
+// and ThreeSN2 0. An arithmetic fault throws EFloatingPointTrap.
 bool FitLine(const TMeasurementSeries& series, TLinearResult& line);

@@ -134,11 +134,11 @@ void RefuseOwnOutputFile(TFitterWindow& window, TRunNotes& notes, const std::str
 {
     const std::string text =
         "Cannot read " + path + ": it is the output file " + output + ", which a run overwrites.";
-    window.ShowErrorMessage(text);
-    notes.Explain(MessageCode::InputIsOutput, text,
-                  path + " is the same file as " + output +
-                      " in the current folder, which the run would replace before or after "
-                      "reading it; copy the data to a file of another name.");
+    const std::string explanation = path + " is the same file as " + output +
+                                    " in the current folder, which the run would replace before or "
+                                    "after reading it; copy the data to a file of another name.";
+    window.ShowErrorMessage(text, explanation);
+    notes.Explain(MessageCode::InputIsOutput, text, explanation);
 }
 
 void ExplainHeader(TLoad& load, const char* code, const char* text, const std::string& cause)
@@ -261,8 +261,7 @@ void WarnIfSpaceSeparated(TLoad& load, int j, std::string_view field)
     const std::size_t blank = field.find_first_of(" \v\f");
     if (blank == std::string_view::npos || IsBlank(field.substr(blank))) return;
     load.notes.Warn(MessageCode::SpaceSeparated, load.path, load.input.Number(),
-                    LineOf(load, load.input.Number()) +
-                        " separates its fields with spaces, not a TAB: point " + IntegerToText(j) +
+                    "The fields are separated by spaces, not a TAB: point " + IntegerToText(j) +
                         " has no value and is taken as missing.");
 }
 
@@ -288,8 +287,8 @@ void WarnTextAfterNumber(TLoad& load, std::string_view field, double v)
     if (IsBlank(rest)) return;
     const int line = load.input.Number();
     load.notes.Warn(MessageCode::TextAfterNumber, load.path, line,
-                    LineOf(load, line) + ": the value " + Shown(field) + " is read as " +
-                        RealToText(v) + "; the text after the number is ignored" +
+                    "The value " + Shown(field) + " is read as " + RealToText(v) +
+                        "; the text after the number is ignored" +
                         (rest[0] == ',' ? " (the decimal separator is a point)." : "."));
 }
 
@@ -307,8 +306,8 @@ void WarnValueMissing(TLoad& load, int j, std::string_view field, double v)
     const int line = load.input.Number();
     load.notes.Warn(outOfRange ? MessageCode::OutOfRange : MessageCode::ValueMissing, load.path,
                     line,
-                    LineOf(load, line) + ": the value " + Shown(field) + cause + "; point " +
-                        IntegerToText(j) + " is taken as missing.");
+                    "The value " + Shown(field) + cause + "; point " + IntegerToText(j) +
+                        " is taken as missing.");
 }
 
 // The stored value of record j's value field: patternSign * v, or MissingValue
@@ -340,8 +339,7 @@ void WarnIfRecordsFollow(TLoad& load, int n)
         if (IsBlank(std::string_view(line.text, line.length))) continue;
         const int number = load.input.Number();
         load.notes.Warn(MessageCode::RowsIgnored, load.path, number,
-                        LineOf(load, number) + " and the lines after it are not read: the header "
-                                               "announces " +
+                        "This line and the lines after it are not read: the header announces " +
                             IntegerToText(n) + " points.");
         return;
     }
@@ -393,11 +391,10 @@ void SkipPoint(TMeasurementSeries& series, TRunNotes& notes, const std::string& 
     if (point > series.n) {
         notes.Warn(MessageCode::PointsSkipped, path, 0,
                    option + " names point " + IntegerToText(point) + ", beyond the " +
-                       IntegerToText(series.n) + " points of " + path + "; nothing is skipped.");
+                       IntegerToText(series.n) + " points of the file; nothing is skipped.");
     } else if (IsPresent(series.y[point])) {
         notes.Warn(MessageCode::PointsSkipped, path, 0,
-                   "Point " + IntegerToText(point) + " of " + path + " is skipped by " + option +
-                       ".");
+                   "Point " + IntegerToText(point) + " is skipped by " + option + ".");
     }
     series.y[point] = MissingValue;
 }

@@ -44,14 +44,16 @@ void TMemoryFitterWindow::SetStartCaption(const std::string& text)
     captions.push_back(text);
 }
 
-void TMemoryFitterWindow::ShowConversionError(const std::string& text, TNumberKind kind)
+void TMemoryFitterWindow::ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail)
 {
     messageBoxes.push_back(ConversionErrorText(text, kind));
+    messageDetails.push_back(detail);
 }
 
-void TMemoryFitterWindow::ShowErrorMessage(const std::string& text)
+void TMemoryFitterWindow::ShowErrorMessage(const std::string& text, const std::string& detail)
 {
     messageBoxes.push_back(text);
+    messageDetails.push_back(detail);
 }
 
 void TMemoryFitterWindow::SetChecked(TFitterControl box, bool value)

@@ -20,8 +20,8 @@ public:
     void AppendReportLine(const std::string& text) override;
     void ClearReport() override;
     void SetStartCaption(const std::string& text) override;
-    void ShowConversionError(const std::string& text, TNumberKind kind) override;
-    void ShowErrorMessage(const std::string& text) override;
+    void ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail) override;
+    void ShowErrorMessage(const std::string& text, const std::string& detail) override;
 
     // Checks a box; checking one of RadioButton1/RadioButton2 unchecks the other.
     void SetChecked(TFitterControl box, bool checked);
@@ -31,6 +31,7 @@ public:
     std::vector<std::string> report;        // the lines appended to Memo1
     std::vector<std::string> captions;      // every caption set, in order
     std::vector<std::string> messageBoxes;  // every error message box's text
+    std::vector<std::string> messageDetails;  // and its detail text
     std::vector<TFitterControl> boxWrites;  // every box written, in order
 };
 

@@ -37,3 +37,11 @@ inline const char* const OutOfRange = "W504";          // a value beyond the dou
 inline const char* const PointsSkipped = "W505";       // points blanked by the Skip Data options
 inline const char* const ValueMissing = "W506";        // a value negative or not a number, taken as missing
 }  // namespace MessageCode
+
+// One sentence saying what the message with this code means and what to do;
+// the empty text for a code that is not in the table.
+std::string GeneralExplanation(const std::string& code);
+
+// The code of a text the fitter shows as a message (a report line, a box text
+// or a message box's text); the empty text when it is not one.
+std::string MessageCodeOf(const std::string& text);

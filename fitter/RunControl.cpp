@@ -5,47 +5,90 @@
 #include "FitDriver.h"
 #include "FloatTraps.h"
 #include "Loader.h"
+#include "MemoryFitterWindow.h"
+#include "Messages.h"
 #include "NumberText.h"
 
 namespace {
 
-bool RunSteps(TFitterWindow& window, TFitterState& state)
+bool RunSteps(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
 {
-    TModelParameters& params = state.Params;
-    params.FixedA = window.IsBoxChecked(TFitterControl::CheckBox1) ? 1 : 0;
-    params.FixedB = window.IsBoxChecked(TFitterControl::CheckBox2) ? 1 : 0;
-    params.FixedC = window.IsBoxChecked(TFitterControl::CheckBox3) ? 1 : 0;
-    params.FixedD = window.IsBoxChecked(TFitterControl::CheckBox4) ? 1 : 0;
+    TFitInput input;
+    const TFitterControl fixes[] = {TFitterControl::CheckBox1, TFitterControl::CheckBox2, TFitterControl::CheckBox3,
+                                    TFitterControl::CheckBox4};
+    for (int i = 0; i < 4; ++i) input.Fixed[i] = window.IsBoxChecked(fixes[i]);
     window.SetStartCaption("Running...");
-    if (params.FixedA && params.FixedB && params.FixedC && params.FixedD) {
-        window.AppendReportLine("All of a,b,c,d were checked.");
+    if (input.Fixed[0] && input.Fixed[1] && input.Fixed[2] && input.Fixed[3]) {
+        const char* const text = "All of a,b,c,d were checked.";
+        window.AppendReportLine(text);
+        state.LastRun.Notes.Explain(MessageCode::AllFixed, text, GeneralExplanation(MessageCode::AllFixed));
         return false;
     }
     // The two options share one group, so Hole is checked whenever Line is not.
     state.PatternSign = window.IsBoxChecked(TFitterControl::RadioButton1) ? 1.0 : -1.0;
+    input.PatternSign = state.PatternSign;
 
     TRunNotes& notes = state.LastRun.Notes;
     return LoadMeasurementFile(window, state.Series, state.PatternSign, notes)
         && ApplySkipOptions(window, state.Series, notes)
         && CheckDataQuality(window, state.Series, notes)
-        && FitAndReport(window, state);
+        && FitAndReport(window, state, input, observer);
+}
+
+std::string BoxDescription(TFitterControl box)
+{
+    static const char* const parameters[] = {"a", "b", "c", "d"};
+    const int index = static_cast<int>(box) - static_cast<int>(TFitterControl::Edit1);
+    if (index >= 0 && index < 4) return std::string(ControlName(box)) + ", the Initial Number of " + parameters[index];
+    return ControlName(box);
+}
+
+TRunMessage ConversionMessage(const EConvertError& error)
+{
+    const bool integer = error.Kind() == TNumberKind::Integer;
+    const std::string code = integer ? MessageCode::IntegerConversion : MessageCode::RealConversion;
+    std::string explanation = GeneralExplanation(code);
+    if (const auto* boxError = dynamic_cast<const EBoxConversionError*>(&error)) {
+        explanation = BoxDescription(boxError->Box()) + ", holds '" + error.Text() +
+                      "', which is not a number; it must hold one, such as 1 or -0.1, whether its parameter is "
+                      "fixed or free.";
+    } else if (integer) {
+        explanation = "Edit20, the Skip Data 'n' box, holds '" + error.Text() +
+                      "', which is not a whole number; it must hold a point number such as 12.";
+    }
+    return {code, ConversionErrorText(error.Text(), error.Kind()), explanation};
+}
+
+TRunMessage ErrorMessage(const std::exception& error, const TRunResult& run)
+{
+    const std::string text = error.what();
+    std::string code = MessageCodeOf(text);
+    std::string explanation = GeneralExplanation(code);
+    if (!run.Activity.empty()) explanation += " It happened while " + run.Activity + ".";
+    if (code.empty()) {
+        code = MessageCode::WriteFailed;
+        explanation = text;
+    }
+    return {code, text, explanation};
 }
 
 }  // namespace
 
-bool Button1Click(TFitterWindow& window, TFitterState& state)
+bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
 {
-    bool reachedEnd = false;
-    state.LastRun = TRunRecord();
+    state.LastRun = TRunResult();
+    TRunResult& run = state.LastRun;
     try {
-        reachedEnd = RunSteps(window, state);
+        run.ReachedEnd = RunSteps(window, state, observer);
     } catch (const EConvertError& error) {
-        window.ShowConversionError(error.Text(), error.Kind());
+        run.Notes.Stop = ConversionMessage(error);
+        window.ShowConversionError(error.Text(), error.Kind(), run.Notes.Stop.Explanation);
     } catch (const std::exception& error) {
-        window.ShowErrorMessage(error.what());
+        run.Notes.Stop = ErrorMessage(error, run);
+        window.ShowErrorMessage(error.what(), run.Notes.Stop.Explanation);
     }
     window.SetStartCaption("Start");
-    return reachedEnd;
+    return run.ReachedEnd;
 }
 
 void Button2Click(TFitterWindow& window)

@@ -2,15 +2,18 @@
 // batch front end and the tests call these with their own TFitterWindow.
 #pragma once
 
-#include "FitterTypes.h"
+#include "FitEngine.h"
+#include "FitterState.h"
 #include "FitterWindow.h"
 
 // Start: reads the fixed flags and Line/Hole, loads and checks the measurement
 // file, fits and reports. The caption reads "Running..." while the run goes on
 // and "Start" after every outcome. A conversion failure or a floating-point trap
-// ends the run with an error message box; nothing escapes this handler.
-// Returns true when the run reached its end, false when a message stopped it.
-bool Button1Click(TFitterWindow& window, TFitterState& state);
+// ends the run with an error message box whose detail explains it; nothing
+// escapes this handler. The observer, when given, hears the model search's
+// progress and can stop it. Returns true when the run reached its end, false
+// when a message stopped it; state.LastRun says what happened.
+bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* observer = nullptr);
 
 // Default: the parameter boxes back to their texts at start.
 void Button2Click(TFitterWindow& window);

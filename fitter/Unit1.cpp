@@ -39,7 +39,11 @@ QString ToQt(const std::string& text)
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
 {
-    showErrorBox = [this](const QString& text) { QMessageBox::critical(this, "Quelfit", text); };
+    showErrorBox = [this](const QString& text, const QString& detail) {
+        QMessageBox box(QMessageBox::Critical, "Quelfit", text, QMessageBox::Ok, this);
+        box.setDetailedText(detail);
+        box.exec();
+    };
     setWindowTitle("Quelfit Ver8.01");
     setFont(PixelFont(FormFamilies, 12));
     CreateControls();
@@ -184,14 +188,14 @@ void TForm1::SetStartCaption(const std::string& text)
     Button1->repaint();
 }
 
-void TForm1::ShowConversionError(const std::string& text, TNumberKind kind)
+void TForm1::ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail)
 {
-    showErrorBox(ToQt(ConversionErrorText(text, kind)));
+    showErrorBox(ToQt(ConversionErrorText(text, kind)), ToQt(detail));
 }
 
-void TForm1::ShowErrorMessage(const std::string& text)
+void TForm1::ShowErrorMessage(const std::string& text, const std::string& detail)
 {
-    showErrorBox(ToQt(text));
+    showErrorBox(ToQt(text), ToQt(detail));
 }
 
 void TForm1::Button1Click()

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "FitterTypes.h"
+#include "FitterState.h"
 #include "FitterWindow.h"
 
 class QAbstractButton;
@@ -28,11 +28,12 @@ public:
     void AppendReportLine(const std::string& text) override;
     void ClearReport() override;
     void SetStartCaption(const std::string& text) override;
-    void ShowConversionError(const std::string& text, TNumberKind kind) override;
-    void ShowErrorMessage(const std::string& text) override;
+    void ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail) override;
+    void ShowErrorMessage(const std::string& text, const std::string& detail) override;
 
-    // Where error message boxes go; a modal box by default. Tests replace it.
-    std::function<void(const QString&)> showErrorBox;
+    // Where error message boxes go (text, detail); a modal box by default.
+    // Tests replace it.
+    std::function<void(const QString&, const QString&)> showErrorBox;
 
     QPushButton* Button1;  // Start
     QPushButton* Button2;  // Default

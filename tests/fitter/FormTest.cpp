@@ -66,7 +66,7 @@ TEST(FitterForm, StartShowsMessagesAndReturnsToStart)
     WriteTextFile("data.txt", "n\t3\n1\t1\n2\t2\n3\t3\n");
     TForm1 form;
     QStringList boxes;
-    form.showErrorBox = [&](const QString& text) { boxes << text; };
+    form.showErrorBox = [&](const QString& text, const QString&) { boxes << text; };
 
     form.Button1->click();  // "Read File" does not exist
     // The pane's own empty first line, then the two lines of the message.

@@ -48,26 +48,30 @@ TEST(FitLine, SinglePresentPointIsTooFew)
     EXPECT_EQ(line.A, 42);
 }
 
-TEST(FitLine, TwoPresentPointsTrapOnTheSpread)
+TEST(FitLine, TwoPresentPointsGiveTheLineWithoutASpread)
 {
+    // Through two points the line passes exactly; there is nothing left to
+    // measure a spread with, and the fit no longer divides by m - 2 = 0.
     struct TCase {
         std::vector<double> values;
-        const char* trap;
+        double A, B;
     };
     const TCase cases[] = {
-        {{1, 3}, TrapInvalidText},                 // SumSq exactly 0: 0 / 0
-        {{0.1, 0.1}, TrapZeroDivideText},          // a rounding remainder / 0
-        {{1, MissingValue, 3, MissingValue, MissingValue}, TrapInvalidText},
+        {{1, 3}, -1, 2},
+        {{0.1, 0.1}, 0.1, 0},
+        {{1, MissingValue, 3, MissingValue, MissingValue}, 0, 1},
     };
     for (const TCase& c : cases) {
         TLinearResult line;
-        try {
-            FitLine(SeriesOf(c.values), line);
-            ADD_FAILURE() << "no trap";
-        } catch (const EFloatingPointTrap& trap) {
-            EXPECT_STREQ(trap.what(), c.trap);
-        }
+        ASSERT_TRUE(FitLine(SeriesOf(c.values), line));
+        EXPECT_FALSE(line.HasSpread);
+        EXPECT_EQ(line.ThreeSN2, 0);
+        EXPECT_NEAR(line.A, c.A, 1e-15);
+        EXPECT_NEAR(line.B, c.B, 1e-15);
     }
+    TLinearResult three;
+    ASSERT_TRUE(FitLine(SeriesOf({1, 2, 4}), three));
+    EXPECT_TRUE(three.HasSpread);
 }
 
 }  // namespace

@@ -227,23 +227,24 @@ struct TNote {
     std::string code;
     int line;
     std::string text;
+    std::string file = "data.txt";
 };
 
 std::vector<TNote> NotesOf(const TRunNotes& notes)
 {
     std::vector<TNote> result;
-    for (const TWarning& w : notes.Warnings) result.push_back({w.Code, w.Line, w.Text});
+    for (const TWarning& w : notes.Warnings) result.push_back({w.Code, w.Line, w.Text, w.File});
     return result;
 }
 
 bool operator==(const TNote& a, const TNote& b)
 {
-    return a.code == b.code && a.line == b.line && a.text == b.text;
+    return a.code == b.code && a.line == b.line && a.text == b.text && a.file == b.file;
 }
 
 std::ostream& operator<<(std::ostream& out, const TNote& note)
 {
-    return out << note.code << " line " << note.line << ": " << note.text;
+    return out << note.code << " " << note.file << " line " << note.line << ": " << note.text;
 }
 
 TEST(LoadMeasurementFile, StopsAreExplainedWithFileLineAndCause)
@@ -315,22 +316,20 @@ TEST(LoadMeasurementFile, WarningsNameLineAndCauseAndChangeNothingRead)
     ASSERT_TRUE(load.ok);
     EXPECT_EQ(NotesOf(load.notes),
               (std::vector<TNote>{
-                  {"W501", 2, "Line 2 of data.txt: the value '37,239' is read as 37; the text after "
-                              "the number is ignored (the decimal separator is a point)."},
-                  {"W504", 3, "Line 3 of data.txt: the value '1e400' is beyond the range of double "
-                              "numbers; point 2 is taken as missing."},
-                  {"W504", 4, "Line 4 of data.txt: the value '-1e400' is beyond the range of double "
-                              "numbers; point 3 is taken as missing."},
-                  {"W503", 5, "Line 5 of data.txt separates its fields with spaces, not a TAB: point "
-                              "4 has no value and is taken as missing."},
-                  {"W506", 6, "Line 6 of data.txt: the value 'NA' is not a number; point 5 is taken "
-                              "as missing."},
-                  {"W506", 7, "Line 7 of data.txt: the value '-2.5' is negative; point 6 is taken as "
-                              "missing."},
-                  {"W506", 8, "Line 8 of data.txt: the value '1e-999' is too small for a double "
-                              "number and holds no digit 0; point 7 is taken as missing."},
-                  {"W502", 11, "Line 11 of data.txt and the lines after it are not read: the header "
-                               "announces 8 points."},
+                  {"W501", 2, "The value '37,239' is read as 37; the text after the number is "
+                              "ignored (the decimal separator is a point)."},
+                  {"W504", 3, "The value '1e400' is beyond the range of double numbers; point 2 is "
+                              "taken as missing."},
+                  {"W504", 4, "The value '-1e400' is beyond the range of double numbers; point 3 is "
+                              "taken as missing."},
+                  {"W503", 5, "The fields are separated by spaces, not a TAB: point 4 has no value "
+                              "and is taken as missing."},
+                  {"W506", 6, "The value 'NA' is not a number; point 5 is taken as missing."},
+                  {"W506", 7, "The value '-2.5' is negative; point 6 is taken as missing."},
+                  {"W506", 8, "The value '1e-999' is too small for a double number and holds no "
+                              "digit 0; point 7 is taken as missing."},
+                  {"W502", 11, "This line and the lines after it are not read: the header announces "
+                               "8 points."},
               }));
     // What was read is what the rules always read; only infinity became a missing point.
     EXPECT_EQ(load.window.report,
@@ -448,12 +447,12 @@ TEST(ApplySkipOptions, WarnsOfSkippedPointsAndExplainsARefusedBox)
 {
     TSkip five = Skip("5");
     EXPECT_EQ(NotesOf(five.notes),
-              (std::vector<TNote>{{"W505", 0, "Point 5 of Read File is skipped by Skip Data n."}}));
+              (std::vector<TNote>{{"W505", 0, "Point 5 is skipped by Skip Data n.", "Read File"}}));
 
     TSkip beyond = Skip("40");
     EXPECT_EQ(NotesOf(beyond.notes),
               (std::vector<TNote>{{"W505", 0, "Skip Data n names point 40, beyond the 10 points of "
-                                              "Read File; nothing is skipped."}}));
+                                              "the file; nothing is skipped.", "Read File"}}));
 
     TSkip refused = Skip("NA");
     EXPECT_EQ(refused.notes.Stop.Code, "F121");
@@ -473,7 +472,7 @@ TEST(ApplySkipOptions, WarnsOfSkippedPointsAndExplainsARefusedBox)
     EXPECT_THROW(ApplySkipOptions(window, series, notes), EConvertError);
     EXPECT_EQ(NotesOf(notes),
               (std::vector<TNote>{
-                  {"W505", 0, "Point 1 of data.txt is skipped by the Skip Data option 1."}}));
+                  {"W505", 0, "Point 1 is skipped by the Skip Data option 1."}}));
     EXPECT_EQ(notes.Stop.Code, "E201");
     EXPECT_EQ(notes.Stop.Text, "'12a' は整数ではありません");
     EXPECT_EQ(notes.Stop.Explanation, "The Skip Data n box holds '12a', which is not a whole number.");

@@ -42,7 +42,8 @@ TEST(OutputFailure, ACurveFileThatCannotBeWrittenEndsTheRunAfterAFullReport)
     std::filesystem::create_directory("TESTout.tmp");
     const TBatchRun failed = RunBatch({"--batch", "data.txt"});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "TESTout.tmp could not be written: Is a directory\n");
+    EXPECT_EQ(failed.err, "TESTout.tmp could not be written: Is a directory\n"
+                          "quelfit: F132: TESTout.tmp could not be written: Is a directory\n");
     // The same report, the time line included; only the time may differ.
     const std::regex time("[0-9]+\\.[0-9]{3} sec\n$");
     EXPECT_EQ(std::regex_replace(failed.out, time, "T"), std::regex_replace(written.out, time, "T"));
@@ -66,7 +67,8 @@ TEST(OutputFailure, AFullDiskKeepsBothPreviousFiles)
     const TBatchRun run = RunBatch({"--batch", "data.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "TESTout.TXT could not be written: No space left on device\n");
+    EXPECT_EQ(run.err, "TESTout.TXT could not be written: No space left on device\n"
+                       "quelfit: F132: TESTout.TXT could not be written: No space left on device\n");
     EXPECT_EQ(ReadTextFile("TESTout.TXT"), "previous echo\n");
     EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve\n");
     std::filesystem::current_path("..");
@@ -80,7 +82,10 @@ TEST(OutputFailure, TheEchoFileAsInputIsRefusedAndKept)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Cannot read TESTout.TXT: it is the output file TESTout.TXT, which a run "
-                       "overwrites.\n");
+                       "overwrites.\n"
+                       "quelfit: F131: TESTout.TXT is the same file as TESTout.TXT in the current "
+                       "folder, which the run would replace before or after reading it; copy the data "
+                       "to a file of another name.\n");
     EXPECT_EQ(ReadTextFile("TESTout.TXT"), Decay);
     EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
 }

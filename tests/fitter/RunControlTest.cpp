@@ -26,7 +26,7 @@ TEST(Start, AllFourFixedIsRefusedBeforeAnyFileIsOpened)
     EXPECT_EQ(window.captions, OneRun);
     EXPECT_EQ(window.boxes[C::Edit15], "Read File");
     EXPECT_FALSE(std::filesystem::exists(EchoFileName));
-    EXPECT_EQ(state.Params.FixedA + state.Params.FixedD, 2);
+    EXPECT_EQ(state.LastRun.Notes.Stop.Code, "F124");
 }
 
 TEST(Start, NeverClearsTheReportAndAlwaysEndsAtStart)
@@ -64,9 +64,6 @@ TEST(Start, ErrorsEndTheRunInAMessageBox)
     };
     const TCase cases[] = {
         {"skip n not an integer", "n\t3\n1\t1\n2\t2\n3\t3\n", "5a", "'5a' は整数ではありません"},
-        {"two points, exact line", "n\t2\n1\t1\n2\t3\n", nullptr, "不正な浮動小数点数演算命令"},
-        {"two points, rounding remainder", "n\t3\n1\t0.1\n2\t0.1\n3\tNA\n", nullptr,
-         "0 による浮動小数点数除算"},
     };
     for (const TCase& c : cases) {
         TTempFolder folder;
@@ -80,6 +77,8 @@ TEST(Start, ErrorsEndTheRunInAMessageBox)
         }
         Button1Click(window, state);
         EXPECT_EQ(window.messageBoxes, Lines{c.message}) << c.name;
+        ASSERT_EQ(window.messageDetails.size(), 1u);
+        EXPECT_NE(window.messageDetails[0].find("Edit20"), std::string::npos) << c.name;
         EXPECT_EQ(window.captions, OneRun) << c.name;
         EXPECT_FALSE(std::filesystem::exists("TESTout.tmp")) << c.name;
     }

@@ -1,0 +1,44 @@
+// The statistics and the polish as JSON objects for batch mode, and as plain
+// text lines for the window's details view and batch mode's standard error.
+//
+// JSON: numbers at full double precision; every undefined number is a
+// deliberate null, and the object's "reasons" maps its place (a dotted path
+// within the object, e.g. "sigma", "se.c", "derived.time_constant.se") to why.
+// "se" and "ci95" ([low, high]) are keyed by free parameter only; a fixed one
+// has no error. "correlation" is {"names": [...], "matrix": [[...]]} over the
+// parameters that have an error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "FitStatistics.h"
+#include "Polish.h"
+
+// {"A", "B", "points", "dof", "rss", "sigma", "spread", "r2", "se", "ci95",
+//  "correlation", "reasons"}
+nlohmann::json LineJson(const TLineStatistics& line);
+
+// {"a", "b", "c", "d", "fixed", "code", "converged", "loop_count", "points", "dof",
+//  "rss", "sigma", "spread", "r2", "se", "ci95", "correlation",
+//  "derived": {"rate", "time_constant", "initial_slope",
+//              "asymptote": {"intercept", "slope"}}, "reasons"}
+// with each derived quantity {"value", "se"}, or null when its value is undefined.
+nlohmann::json ModelJson(const TModelStatistics& model);
+
+// {"f", "p", "df": {"numerator", "denominator"}, "aic": {"line", "model"},
+//  "bic": {"line", "model"}, "verdict", "reasons"}
+nlohmann::json ComparisonJson(const TComparison& comparison);
+
+// {"succeeded": true, "iterations", "evaluations", "converged" (the solver's),
+//  "termination", "rss_before", "improved", then the model's fields but for the
+//  engine's "code", "converged" and "loop_count"}, or {"succeeded": false,
+//  "failure", "iterations", "evaluations", "termination", "rss_before", "reasons"}.
+nlohmann::json PolishedJson(const TPolishResult& polished);
+
+// A few lines per fit: the line, the model at the engine's point, the
+// comparison and, when given, the polished model.
+std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TModelStatistics& model,
+                                         const TComparison& comparison, const TPolishResult* polished);
