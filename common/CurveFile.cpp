@@ -38,17 +38,23 @@ void WriteRow(TOutputFile& file, int j, double measured, double model)
 
 }  // namespace
 
-void WriteCurveFile(int n, const double* y, double patternSign, double a, double b, double c,
-                    double d)
+void WriteCurveFile(const std::string& path, int n, const double* y, double patternSign, double a,
+                    double b, double c, double d)
 {
     TOutputFile file;
-    if (!file.Open(CurveFileName)) throw EFileWriteError(CurveFileName, file.OpenError());
+    if (!file.Open(path)) throw EFileWriteError(path, file.OpenError());
     file.Write(IntegerToText(n) + "\n");
     WriteRow(file, 0, patternSign * y[0], a);
     for (int j = 1; j <= n; ++j) {
         WriteRow(file, j, patternSign * y[j], ModelValue(j, a, b, c, d));
     }
     file.Commit();
+}
+
+void WriteCurveFile(int n, const double* y, double patternSign, double a, double b, double c,
+                    double d)
+{
+    WriteCurveFile(CurveFileName, n, y, patternSign, a, b, c, d);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 extern const char* const CurveFileName;  // "TESTout.tmp", in the current folder
 
-// Writes CurveFileName: the count n, row 0 (0, patternSign * y[0], a), and for
+// Writes the curve file at `path`: the count n, row 0 (0, patternSign * y[0], a), and for
 // j = 1 ... n the row j, patternSign * y[j], Y(j), where Y is b*x + a when c is
 // exactly 0.0 and a + b*x + c*(exp(d/c*x) - 1) otherwise. The caller passes
 // a ... d already multiplied by patternSign, so both columns come out in the
@@ -16,6 +16,10 @@ extern const char* const CurveFileName;  // "TESTout.tmp", in the current folder
 // The file is replaced only once it was written whole (see OutputFile.h); a
 // file that cannot be written throws EFileWriteError and the previous curve
 // file stays as it was.
+void WriteCurveFile(const std::string& path, int n, const double* y, double patternSign, double a,
+                    double b, double c, double d);
+
+// The same into CurveFileName in the current folder.
 void WriteCurveFile(int n, const double* y, double patternSign, double a, double b, double c,
                     double d);
 

@@ -1,14 +1,14 @@
 #include "OutputFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
 EFileWriteError::EFileWriteError(const std::string& path, int error)
-    : std::runtime_error(path + " could not be written: " + std::strerror(error)),
+    : std::runtime_error(path + " could not be written: " + std::generic_category().message(error)),
       path_(path),
       error_(error)
 {
@@ -23,7 +23,8 @@ constexpr int TemporaryNameTries = 100;
 std::string RandomSuffix()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}()};
+    // One generator per thread: batch mode writes files on several at once.
+    thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof letters) - 2);
     std::string suffix;
     for (int i = 0; i < 8; ++i) suffix += letters[pick(generator)];

@@ -291,7 +291,7 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     run.Activity = "writing the curve file";
     std::exception_ptr writeFailure;
     try {
-        WriteCurveFile(state.Series.n, state.Series.y, s, Signed(s, fit.a), Signed(s, fit.b), Signed(s, fit.c),
+        WriteCurveFile(state.Outputs.CurvePath, state.Series.n, state.Series.y, s, Signed(s, fit.a), Signed(s, fit.b), Signed(s, fit.c),
                        Signed(s, fit.d));
     } catch (const EFileWriteError&) {
         writeFailure = std::current_exception();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "CFile.h"
 #include "CurveFile.h"
@@ -107,7 +108,7 @@ void ReportInputNotOpened(TFitterWindow& window, TRunNotes& notes, const std::st
     window.AppendReportLine("");
     window.AppendReportLine(text);
     notes.Explain(MessageCode::InputNotOpened, text,
-                  path + " cannot be read: " + std::strerror(error) + ".");
+                  path + " cannot be read: " + std::generic_category().message(error) + ".");
 }
 
 bool IsSameFile(const struct stat& a, const struct stat& b)
@@ -115,28 +116,29 @@ bool IsSameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The program's own output file that the opened input is, or nullptr. The
-// output names are looked at without following a link: a link is replaced by a
-// run, never written through, so only the name's own file is at risk.
-const char* OwnOutputFileRead(std::FILE* input)
+// The run's own output file that the opened input is, or nullptr. The output
+// names are looked at without following a link: a link is replaced by a run,
+// never written through, so only the name's own file is at risk.
+const std::string* OwnOutputFileRead(std::FILE* input, const std::string& echoPath,
+                                     const std::string& curvePath)
 {
     struct stat read;
     if (::fstat(fileno(input), &read) != 0) return nullptr;
-    for (const char* name : {EchoFileName, CurveFileName}) {
+    for (const std::string* name : {&echoPath, &curvePath}) {
         struct stat output;
-        if (::lstat(name, &output) == 0 && IsSameFile(read, output)) return name;
+        if (::lstat(name->c_str(), &output) == 0 && IsSameFile(read, output)) return name;
     }
     return nullptr;
 }
 
 void RefuseOwnOutputFile(TFitterWindow& window, TRunNotes& notes, const std::string& path,
-                         const char* output)
+                         const std::string& output)
 {
     const std::string text =
         "Cannot read " + path + ": it is the output file " + output + ", which a run overwrites.";
     const std::string explanation = path + " is the same file as " + output +
-                                    " in the current folder, which the run would replace before or "
-                                    "after reading it; copy the data to a file of another name.";
+                                    ", which the run would replace before or after reading it; copy "
+                                    "the data to a file of another name.";
     window.ShowErrorMessage(text, explanation);
     notes.Explain(MessageCode::InputIsOutput, text, explanation);
 }
@@ -422,7 +424,7 @@ std::string LowDataQualityCause(const TMeasurementSeries& series, const std::str
 }  // namespace
 
 bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, double patternSign,
-                         TRunNotes& notes)
+                         TRunNotes& notes, const std::string& echoPath, const std::string& curvePath)
 {
     const std::string path = window.ReadBoxText(TFitterControl::Edit15);
     TCFile input = OpenCFile(path.c_str(), "r");
@@ -432,18 +434,17 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
     }
     // Checked before the echo file is started: reading TESTout.TXT would
     // otherwise replace the data with its own echo.
-    if (const char* output = OwnOutputFileRead(input.get())) {
-        RefuseOwnOutputFile(window, notes, path, output);
+    if (const std::string* output = OwnOutputFileRead(input.get(), echoPath, curvePath)) {
+        RefuseOwnOutputFile(window, notes, path, *output);
         return false;
     }
     TLoad load{window, notes, path, TInputLines(input.get()), {}};
-    if (!load.echo.Open(EchoFileName)) {
+    if (!load.echo.Open(echoPath)) {
         const char* const text = "I can not open an output file.";
         window.AppendReportLine(text);
         notes.Explain(MessageCode::EchoNotOpened, text,
-                      std::string("The echo file ") + EchoFileName +
-                          " cannot be written in the current folder: " +
-                          std::strerror(load.echo.OpenError()) + ".");
+                      "The echo file " + echoPath + " cannot be written: " +
+                          std::generic_category().message(load.echo.OpenError()) + ".");
         return false;
     }
     const bool loaded = ReadSeries(load, series, patternSign);

@@ -6,6 +6,9 @@
 // not meant that way; they never change what is read.
 #pragma once
 
+#include <string>
+
+#include "CurveFile.h"
 #include "FitterTypes.h"
 #include "FitterWindow.h"
 #include "RunNotes.h"
@@ -13,14 +16,16 @@
 extern const char* const EchoFileName;  // "TESTout.TXT"
 
 // Reads the file named in Edit15 into the series (present values multiplied by
-// patternSign) and writes every accepted record to the data echo file. A value
-// beyond the range of double is a missing point. A file whose reading fails (a
-// folder) is one that cannot be opened; the echo or curve file itself is
-// refused in an error message box before anything is written. The echo file
-// replaces the previous one with what was written, also when the load stops
-// part-way; a failure to write it throws EFileWriteError.
+// patternSign) and writes every accepted record to the data echo file at
+// echoPath. A value beyond the range of double is a missing point. A file whose
+// reading fails (a folder) is one that cannot be opened; the echo file or the
+// curve file at curvePath itself is refused in an error message box before
+// anything is written. The echo file replaces the previous one with what was
+// written, also when the load stops part-way; a failure to write it throws
+// EFileWriteError.
 bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, double patternSign,
-                         TRunNotes& notes);
+                         TRunNotes& notes, const std::string& echoPath = EchoFileName,
+                         const std::string& curvePath = CurveFileName);
 
 // CheckBox5 ... CheckBox8 blank points 1 ... 4; CheckBox9 blanks the point
 // named in Edit20. Throws EConvertError when Edit20 is not an integer.

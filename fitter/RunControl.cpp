@@ -29,7 +29,8 @@ bool RunSteps(TFitterWindow& window, TFitterState& state, TFitObserver* observer
     input.PatternSign = state.PatternSign;
 
     TRunNotes& notes = state.LastRun.Notes;
-    return LoadMeasurementFile(window, state.Series, state.PatternSign, notes)
+    return LoadMeasurementFile(window, state.Series, state.PatternSign, notes, state.Outputs.EchoPath,
+                               state.Outputs.CurvePath)
         && ApplySkipOptions(window, state.Series, notes)
         && CheckDataQuality(window, state.Series, notes)
         && FitAndReport(window, state, input, observer);

@@ -428,7 +428,7 @@ TEST(LoadMeasurementFile, AnEchoFileThatCannotBeWrittenStopsTheLoad)
     EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes));
     EXPECT_EQ(notes.Stop.Code, "F102");
     EXPECT_EQ(notes.Stop.Explanation,
-              "The echo file TESTout.TXT cannot be written in the current folder: Is a directory.");
+              "The echo file TESTout.TXT cannot be written: Is a directory.");
     std::filesystem::remove(EchoFileName);
 
     // A full disk: the echo file cannot be finished, and the previous one stays.

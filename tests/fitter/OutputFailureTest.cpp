@@ -1,6 +1,6 @@
-// A Start run whose output files cannot be written, or whose input is one of
-// them, seen from the batch front end: the failure ends the run in an error
-// box and exit code 1, never as a success.
+// Where a Start run writes its files, and a run whose output files cannot be
+// written, or whose input is one of them, seen from the batch front end: the
+// failure ends the run in an error box and exit code 1, never as a success.
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -83,10 +83,24 @@ TEST(OutputFailure, TheEchoFileAsInputIsRefusedAndKept)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Cannot read TESTout.TXT: it is the output file TESTout.TXT, which a run "
                        "overwrites.\n"
-                       "quelfit: F131: TESTout.TXT is the same file as TESTout.TXT in the current "
-                       "folder, which the run would replace before or after reading it; copy the data "
-                       "to a file of another name.\n");
+                       "quelfit: F131: TESTout.TXT is the same file as TESTout.TXT, which the run "
+                       "would replace before or after reading it; copy the data to a file of another "
+                       "name.\n");
     EXPECT_EQ(ReadTextFile("TESTout.TXT"), Decay);
+    EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
+}
+
+TEST(OutputFiles, EachFileOfABatchWritesItsOwnPairBesideTheOthers)
+{
+    TTempFolder folder;
+    WriteTextFile("decay.txt", Decay);
+    WriteTextFile("rise.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/rise.txt"));
+    const TBatchRun run = RunBatch({"--batch", "--jobs", "2", "--out", "out", "decay.txt", "rise.txt"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadTextFile("out/decay.echo").substr(0, 7), "n=  30\n");
+    EXPECT_EQ(ReadTextFile("out/rise.curve").substr(0, 3), "30\n");
+    EXPECT_EQ(ReadTextFile("out/rise.echo").substr(0, 7), "n=  30\n");
+    EXPECT_FALSE(std::filesystem::exists("TESTout.TXT"));
     EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
 }
 
