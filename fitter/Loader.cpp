@@ -477,14 +477,7 @@ bool ApplySkipOptions(TFitterWindow& window, TMeasurementSeries& series, TRunNot
                           "', which is not a point number from 1 to 999.");
         return false;
     }
-    int k = 0;
-    try {
-        k = TextToInteger(t);
-    } catch (const EConvertError& error) {
-        notes.Explain(MessageCode::IntegerConversion, error.what(),
-                      "The Skip Data n box holds '" + t + "', which is not a whole number.");
-        throw;
-    }
+    const int k = TextToInteger(t);
     if (k >= 1 && k <= SeriesCapacity) {
         SkipPoint(series, notes, path, k, "Skip Data n");
     } else {

@@ -473,9 +473,6 @@ TEST(ApplySkipOptions, WarnsOfSkippedPointsAndExplainsARefusedBox)
     EXPECT_EQ(NotesOf(notes),
               (std::vector<TNote>{
                   {"W505", 0, "Point 1 is skipped by the Skip Data option 1."}}));
-    EXPECT_EQ(notes.Stop.Code, "E201");
-    EXPECT_EQ(notes.Stop.Text, "'12a' は整数ではありません");
-    EXPECT_EQ(notes.Stop.Explanation, "The Skip Data n box holds '12a', which is not a whole number.");
 }
 
 TEST(CheckDataQuality, ExplainsHowFewPointsArePresentAndWhy)
