@@ -9,7 +9,7 @@
 #include "ExtendedFormat.h"
 #include "FieldReader.h"
 #include "NumberText.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 
 const char* const CurveFileName = "TESTout.tmp";
 

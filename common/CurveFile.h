@@ -13,7 +13,7 @@ extern const char* const CurveFileName;  // "TESTout.tmp", in the current folder
 // a ... d already multiplied by patternSign, so both columns come out in the
 // measurement file's own sign. Missing points (-1e99) are written as they are.
 // An exponential beyond the range of double reaches the file as "inf"/"-inf".
-// The file is replaced only once it was written whole (see OutputFile.h); a
+// The file is replaced only once it was written whole (see SafeOutputFile.h); a
 // file that cannot be written throws EFileWriteError and the previous curve
 // file stays as it was.
 void WriteCurveFile(const std::string& path, int n, const double* y, double patternSign, double a,

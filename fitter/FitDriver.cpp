@@ -9,7 +9,7 @@
 #include "LinearFit.h"
 #include "Messages.h"
 #include "NumberText.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "FieldReader.h"
 #include "Messages.h"
 #include "NumberText.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 
 const char* const EchoFileName = "TESTout.TXT";
 

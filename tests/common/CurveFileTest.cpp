@@ -6,7 +6,7 @@
 
 #include "CurveFile.h"
 #include "FileSystemTraps.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 #include "TempFolder.h"
 
 namespace {

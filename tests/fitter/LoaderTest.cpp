@@ -9,7 +9,7 @@
 #include "MemoryFitterWindow.h"
 #include "NumberText.h"
 #include "FileSystemTraps.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 #include "TempFolder.h"
 
 namespace {

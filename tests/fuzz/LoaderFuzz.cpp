@@ -10,7 +10,7 @@
 #include "FuzzCheck.h"
 #include "Loader.h"
 #include "MemoryFitterWindow.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FileSystemTraps.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -40,7 +40,7 @@ mode_t Permissions(const std::string& path)
     return status.st_mode & 07777;
 }
 
-TEST(OutputFile, ReplacesARegularFileWholeAndKeepsItsPermissions)
+TEST(SafeOutputFile, ReplacesARegularFileWholeAndKeepsItsPermissions)
 {
     TTempFolder folder;
     WriteTextFile("out.txt", "previous content that is longer\n");
@@ -57,7 +57,7 @@ TEST(OutputFile, ReplacesARegularFileWholeAndKeepsItsPermissions)
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"fresh.txt", "out.txt"}));
 }
 
-TEST(OutputFile, NothingChangesUntilTheCommitAndNothingAtAllWithoutIt)
+TEST(SafeOutputFile, NothingChangesUntilTheCommitAndNothingAtAllWithoutIt)
 {
     TTempFolder folder;
     WriteTextFile("out.txt", "previous\n");
@@ -71,7 +71,7 @@ TEST(OutputFile, NothingChangesUntilTheCommitAndNothingAtAllWithoutIt)
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"out.txt"});
 }
 
-TEST(OutputFile, ALinkInPlaceOfTheFileIsReplacedNeverWrittenThrough)
+TEST(SafeOutputFile, ALinkInPlaceOfTheFileIsReplacedNeverWrittenThrough)
 {
     TTempFolder folder;
     WriteTextFile("victim.txt", "must stay\n");
@@ -89,7 +89,7 @@ TEST(OutputFile, ALinkInPlaceOfTheFileIsReplacedNeverWrittenThrough)
     EXPECT_FALSE(fs::exists("nowhere"));
 }
 
-TEST(OutputFile, DevicesAreWrittenInPlaceAndTheirErrorsReported)
+TEST(SafeOutputFile, DevicesAreWrittenInPlaceAndTheirErrorsReported)
 {
     // /dev/null takes everything and stays the device it was.
     WriteWhole("/dev/null", "anything\n");
@@ -113,7 +113,7 @@ TEST(OutputFile, DevicesAreWrittenInPlaceAndTheirErrorsReported)
     }
 }
 
-TEST(OutputFile, PlacesThatCannotBeWrittenAreRefusedAtTheStart)
+TEST(SafeOutputFile, PlacesThatCannotBeWrittenAreRefusedAtTheStart)
 {
     TTempFolder folder;
     fs::permissions(folder.Path(), fs::perms(0755));
@@ -148,7 +148,7 @@ TEST(OutputFile, PlacesThatCannotBeWrittenAreRefusedAtTheStart)
     EXPECT_EQ(Entries("locked"), std::vector<std::string>{"out.txt"});
 }
 
-TEST(OutputFile, AFullFileSystemKeepsThePreviousFile)
+TEST(SafeOutputFile, AFullFileSystemKeepsThePreviousFile)
 {
     TTempFolder folder;
     TSmallFileSystem small("small");

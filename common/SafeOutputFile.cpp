@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
