@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
 #include <QSvgGenerator>
 
+#include "OutputFile.h"
 #include "RecordingCanvas.h"
 
 QColor ToQColor(TColor color)
@@ -169,13 +171,21 @@ QImage RenderPlotArea(const std::vector<TCanvasOp>& ops)
 
 bool TQtPlotImageWriter::WritePng(const std::vector<TCanvasOp>& ops, const std::string& path)
 {
-    return RenderPlotArea(ops).save(QString::fromStdString(path), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!RenderPlotArea(ops).save(&buffer, "PNG")) return false;
+    WriteOutputFile(path, std::string_view(bytes.constData(), bytes.size()));
+    return true;
 }
 
 bool TQtPlotImageWriter::WriteSvg(const std::vector<TCanvasOp>& ops, const std::string& path)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(path));
+    svg.setOutputDevice(&buffer);
     svg.setSize(Shape1Rect.size());
     svg.setViewBox(QRect(QPoint(0, 0), Shape1Rect.size()));
     svg.setResolution(96);
@@ -188,5 +198,7 @@ bool TQtPlotImageWriter::WriteSvg(const std::vector<TCanvasOp>& ops, const std::
     TPainterCanvas canvas(painter, state, TPainterCanvas::TLines::Vectors);
     PaintShape1(canvas);
     ReplayCanvasOps(ops, canvas);
-    return painter.end();
+    if (!painter.end()) return false;
+    WriteOutputFile(path, std::string_view(bytes.constData(), bytes.size()));
+    return true;
 }

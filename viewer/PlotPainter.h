@@ -80,7 +80,7 @@ private:
 QImage NewFormImage();
 
 // The plot area (Shape1 with its outline) after the operations, drawn as the
-// window draws it.
+// window draws it. A file that cannot be written throws EOutputFileError.
 class TQtPlotImageWriter : public TPlotImageWriter {
 public:
     bool WritePng(const std::vector<TCanvasOp>& ops, const std::string& path) override;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "Export.h"
+#include "FigurePainter.h"
 #include "PlotPainter.h"
 #include "Unit1.h"
 
@@ -15,7 +16,8 @@ int main(int argc, char* argv[])
     // only and needs no display.
     if (argc > 1) {
         TQtPlotImageWriter writer;
-        return RunViewerExport(argc, argv, std::cout, std::cerr, writer);
+        TQtFigureRenderer renderer;
+        return RunViewerExport(argc, argv, std::cout, std::cerr, writer, renderer);
     }
 
     QApplication application(argc, argv);
