@@ -59,7 +59,8 @@ private:
     std::ostream& err_;
     CLI::App app_{"Quelplot without a window: draws a curve file as Graph or Distribution Check "
                   "would and prints what the operation reports, renders it as a figure for "
-                  "documents, or exports it as data. Without arguments the window opens.",
+                  "documents, or exports it as data. With one file name and no option, or "
+                  "without arguments, the window opens.",
                   "quelplot"};
     TExportOptions options_;
 };

@@ -77,11 +77,23 @@ void TPainterCanvas::UsePenAndBrush()
 }
 
 // A one-pixel outline on the box's edges covers columns x1 ... x2 - 1 and rows
-// y1 ... y2 - 1, which is QPainter's stroked rectangle one pixel smaller.
+// y1 ... y2 - 1, which is QPainter's stroked rectangle one pixel smaller. On
+// pixels the outline and the inside are filled as whole pixel cells, which
+// stay on the same pixels at any device pixel ratio.
 void TPainterCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    UsePenAndBrush();
-    painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    if (lines_ == TLines::Vectors) {
+        UsePenAndBrush();
+        painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+        return;
+    }
+    if (x2 <= x1 || y2 <= y1) return;
+    const QColor pen = ToQColor(state_.penColor);
+    painter_.fillRect(QRect(x1 + 1, y1 + 1, x2 - x1 - 2, y2 - y1 - 2), ToQColor(state_.brushColor));
+    painter_.fillRect(QRect(x1, y1, x2 - x1, 1), pen);
+    painter_.fillRect(QRect(x1, y2 - 1, x2 - x1, 1), pen);
+    painter_.fillRect(QRect(x1, y1, 1, y2 - y1), pen);
+    painter_.fillRect(QRect(x2 - 1, y1, 1, y2 - y1), pen);
 }
 
 void TPainterCanvas::MoveTo(int x, int y)
@@ -92,19 +104,33 @@ void TPainterCanvas::MoveTo(int x, int y)
 
 void TPainterCanvas::LineTo(int x, int y)
 {
-    UsePenAndBrush();
     if (lines_ == TLines::Pixels) {
-        painter_.drawPoints(LinePixels(state_.x, state_.y, x, y));
+        const QColor pen = ToQColor(state_.penColor);
+        for (const QPoint& cell : LinePixels(state_.x, state_.y, x, y)) {
+            painter_.fillRect(QRect(cell, QSize(1, 1)), pen);
+        }
     } else {
+        UsePenAndBrush();
         painter_.drawLine(QPoint(state_.x, state_.y), QPoint(x, y));
     }
     MoveTo(x, y);
 }
 
+// At one device pixel per pixel, the aliased ellipse in the box one pixel
+// smaller covers exactly the box's pixels. At a higher ratio the outline runs
+// half a pixel inside the box's edges, smoothed, so it fills the same pixels'
+// area with the finer device pixels.
 void TPainterCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     UsePenAndBrush();
-    painter_.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    if (lines_ == TLines::Vectors || painter_.device()->devicePixelRatioF() == 1.0) {
+        painter_.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+        return;
+    }
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.drawEllipse(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1));
+    painter_.restore();
 }
 
 TImageCanvas::TImageCanvas(QImage& image, std::function<void()> changed)
@@ -152,9 +178,10 @@ void TImageCanvas::Ellipse(int x1, int y1, int x2, int y2)
     Paint([&](TPlotCanvas& canvas) { canvas.Ellipse(x1, y1, x2, y2); });
 }
 
-QImage NewFormImage()
+QImage NewFormImage(qreal devicePixelRatio)
 {
-    QImage image(FormClientSize, QImage::Format_RGB32);
+    QImage image(FormClientSize * devicePixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(ToQColor(clBtnFace));
     TImageCanvas canvas(image, nullptr);
     PaintShape1(canvas);
