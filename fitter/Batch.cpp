@@ -47,6 +47,8 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
     app.add_option("--repeat", options.repeat, "run Start this many times on each file")
         ->check(CLI::PositiveNumber);
     app.add_flag("--json", options.json, "one JSON object per run");
+    app.add_flag("--polish", options.polish,
+                 "refine the model by least squares beside the report (in JSON and the summary only)");
     app.add_flag("--quiet", options.quiet, "no progress line on a terminal");
     app.add_option("--time-limit", options.timeLimit, "stop a run after this many seconds, as Stop does")
         ->check(CLI::NonNegativeNumber);

@@ -228,6 +228,7 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
     ConfigureWindow(options, path, window);
     TFitterState state;
     state.Outputs = outputs;
+    state.Settings.Polish = options.polish;
     for (int run = 0; run < options.repeat && !BatchInterrupted; ++run) {
         ClearRecord(window);
         TBatchObserver observer(options.timeLimit, showProgress, err);

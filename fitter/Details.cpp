@@ -1,6 +1,7 @@
 #include "Details.h"
 
 #include "NumberText.h"
+#include "StatisticsJson.h"
 
 namespace {
 
@@ -30,6 +31,23 @@ void AddFit(const TFitSummary& fit, std::vector<std::string>& lines)
     }
     lines.push_back(std::string("Winner: ") + (fit.Winner == TWinner::Model ? "the exponential model" : "the straight line") +
                     ".");
+    if (!fit.Analysis) return;
+    const TFitAnalysis& analysis = *fit.Analysis;
+    lines.push_back("");
+    if (!analysis.Model) {
+        lines.push_back("Line A + B*x:");
+        TModelStatistics none;
+        const std::vector<std::string> lineLines = StatisticsLines(analysis.Line, none, TComparison(), nullptr);
+        // Only the line's part: the model was not fitted.
+        for (const std::string& text : lineLines) {
+            if (text.rfind("Model", 0) == 0) break;
+            if (text.rfind("Line A", 0) != 0) lines.push_back(text);
+        }
+        return;
+    }
+    const TPolishResult* polished = analysis.Polished ? &*analysis.Polished : nullptr;
+    for (const std::string& text : StatisticsLines(analysis.Line, *analysis.Model, *analysis.Comparison, polished))
+        lines.push_back(text);
 }
 
 }  // namespace

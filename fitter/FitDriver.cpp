@@ -90,6 +90,20 @@ void SetShownParameters(TFitSummary& fit)
 
 namespace {
 
+TFitAnalysis Analyse(const TMeasurementSeries& series, const TFitSummary& fit)
+{
+    TFitAnalysis analysis;
+    const double s = fit.Input.PatternSign;
+    analysis.Line = LineStatistics(series, s, fit.Line);
+    if (fit.Model != TModelStatus::Fitted) return analysis;
+    const TFitOutcome& e = fit.Engine;
+    analysis.Model = ModelStatistics(series, s, e.a, e.b, e.c, e.d, fit.Input.Fixed, e.ReturnCode);
+    analysis.Model->LoopCount = e.LoopCount;
+    analysis.Comparison = CompareLineAndModel(analysis.Line, *analysis.Model, fit.Input.Fixed);
+    if (fit.Input.Polish) analysis.Polished = PolishModel(series, s, e.a, e.b, e.c, e.d, fit.Input.Fixed);
+    return analysis;
+}
+
 std::string TooFewPointsLine(int validCount)
 {
     return "The exponential model needs at least five points; " + IntegerToText(validCount) +
@@ -210,6 +224,7 @@ TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& lin
         fit.Engine.ValidCount = fit.ValidCount;
         fit.Winner = TWinner::Line;
         SetShownParameters(fit);
+        fit.Analysis = Analyse(series, fit);
         return fit;
     }
     fit.Engine = FitExpModel(series, input.Start, line.ThreeSN2, engine, observer);
@@ -219,6 +234,7 @@ TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& lin
     }
     fit.Winner = Judge(line, fit.Engine);
     SetShownParameters(fit);
+    fit.Analysis = Analyse(series, fit);
     return fit;
 }
 

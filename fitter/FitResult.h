@@ -7,7 +7,9 @@
 #include <string>
 
 #include "FitEngine.h"
+#include "FitStatistics.h"
 #include "FitterTypes.h"
+#include "Polish.h"
 #include "RunNotes.h"
 
 // The fit's input besides the series, as the boxes gave it when the run
@@ -17,6 +19,7 @@ struct TFitInput {
     bool Fixed[4] = {false, false, false, false};  // a, b, c, d held fixed
     double Initial[4] = {0, 0, 0, 0};     // the Initial Numbers of a, b, c, d
     TFitStart Start;                      // the engine's start point and fixed flags
+    bool Polish = false;                  // refine the engine's point by least squares beside the report
 };
 
 enum class TWinner { Line, Model };
@@ -25,6 +28,15 @@ enum class TModelStatus {
     Fitted,        // the engine ran to one of its return codes
     TooFewPoints,  // fewer than five points take part: the engine did not run
     Stopped,       // the user or a time limit stopped the engine
+};
+
+// The statistics beside the report, computed after the engine and never fed
+// back into it; everything in the user's sign.
+struct TFitAnalysis {
+    TLineStatistics Line;
+    std::optional<TModelStatistics> Model;     // when the engine ran to one of its codes
+    std::optional<TComparison> Comparison;     // likewise
+    std::optional<TPolishResult> Polished;     // when asked for and the engine ran
 };
 
 // The model needs more points than it has parameters.
@@ -43,6 +55,7 @@ struct TFitSummary {
     // sign: the line as a = A, b = B, c = 1, d = 0 when it wins, else the
     // engine's best point with c shown as 1 when d is all but 0.
     double a = 0, b = 0, c = 0, d = 0;
+    std::optional<TFitAnalysis> Analysis;  // unless the search was stopped
 };
 
 // Everything one Start run left for the front ends beside the window.

@@ -14,10 +14,16 @@ struct TOutputFiles {
     std::string CurvePath = "TESTout.tmp";
 };
 
+// Choices of the front end that are not boxes of the window.
+struct TRunSettings {
+    bool Polish = false;  // a least-squares polish of the model beside the report
+};
+
 struct TFitterState {
     TMeasurementSeries Series;
     TFitEngineState Engine;
     double PatternSign = 1.0;  // +1.0 for Line, -1.0 for Hole
     TRunResult LastRun;        // what the last Start run left beside the window
     TOutputFiles Outputs;
+    TRunSettings Settings;
 };

@@ -1,70 +1,69 @@
 #include "ResultJson.h"
 
-#include <cmath>
+#include "StatisticsJson.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Full double precision; a value that is not finite has no JSON number.
-json Number(double value)
+json NotFittedModel(const TFitSummary& fit)
 {
-    return std::isfinite(value) ? json(value) : json(nullptr);
-}
-
-double UserSign(const TFitSummary& fit, double value)
-{
-    return static_cast<double>(static_cast<long double>(fit.Input.PatternSign) * value);
-}
-
-json LineJson(const TFitSummary& fit)
-{
-    const TLinearResult& line = fit.Line;
-    json object = {{"A", Number(UserSign(fit, line.A))}, {"B", Number(UserSign(fit, line.B))},
-                   {"rss", Number(line.SumSq)},          {"dof", fit.m - 2}};
+    const char* why = fit.Model == TModelStatus::Stopped ? "the search was stopped"
+                                                         : "the exponential model needs at least five points";
+    json object = {{"points", fit.ValidCount}, {"code", nullptr}, {"converged", false}, {"loop_count", nullptr},
+                   {"passes", fit.Engine.Passes}};
     json reasons = json::object();
-    if (line.HasSpread) {
-        object["spread"] = Number(line.ThreeSN2);
-    } else {
-        object["spread"] = nullptr;
-        reasons["spread"] = "two points leave the line no degree of freedom";
+    for (const char* field : {"a", "b", "c", "d", "rss", "sigma", "spread", "r2", "code", "loop_count"}) {
+        object[field] = nullptr;
+        reasons[field] = why;
     }
     object["reasons"] = reasons;
     return object;
 }
 
-json ModelJson(const TFitSummary& fit)
+json ModelObject(const TFitSummary& fit)
 {
-    const TFitOutcome& e = fit.Engine;
-    json reasons = json::object();
-    if (fit.Model != TModelStatus::Fitted) {
-        const char* why = fit.Model == TModelStatus::Stopped ? "the search was stopped"
-                                                             : "the model needs at least five points";
-        for (const char* field : {"a", "b", "c", "d", "spread", "code", "loop_count"}) reasons[field] = why;
-        return {{"a", nullptr}, {"b", nullptr}, {"c", nullptr}, {"d", nullptr}, {"spread", nullptr},
-                {"code", nullptr}, {"converged", false}, {"loop_count", nullptr}, {"passes", e.Passes},
-                {"reasons", reasons}};
-    }
-    json object = {{"a", Number(UserSign(fit, e.a))}, {"b", Number(UserSign(fit, e.b))},
-                   {"c", Number(UserSign(fit, e.c))}, {"d", Number(UserSign(fit, e.d))},
-                   {"rss", Number(e.BestSum)},       {"spread", Number(e.ThreeSN4)},
-                   {"code", e.ReturnCode},           {"converged", e.ReturnCode == FitConverged},
-                   {"loop_count", e.LoopCount},      {"passes", e.Passes}};
-    if (!std::isfinite(e.ThreeSN4)) reasons["spread"] = "the spread is not a number";
-    object["reasons"] = reasons;
+    if (!fit.Analysis || !fit.Analysis->Model) return NotFittedModel(fit);
+    json object = ModelJson(*fit.Analysis->Model);
+    object["passes"] = fit.Engine.Passes;
     return object;
+}
+
+json ComparisonObject(const TFitSummary& fit)
+{
+    if (fit.Analysis && fit.Analysis->Comparison) return ComparisonJson(*fit.Analysis->Comparison);
+    const char* why = "the exponential model was not fitted";
+    return {{"f", nullptr}, {"p", nullptr}, {"aic", nullptr}, {"bic", nullptr},
+            {"reasons", {{"f", why}, {"p", why}, {"aic", why}, {"bic", why}}}};
 }
 
 json ResultJson(const TFitSummary& fit)
 {
-    json winner = nullptr;
-    if (fit.Model != TModelStatus::Stopped) winner = fit.Winner == TWinner::Model ? "model" : "line";
-    return {{"winner", winner},
-            {"pattern", fit.Input.PatternSign < 0 ? "hole" : "line"},
-            {"points", fit.m},
-            {"line", LineJson(fit)},
-            {"model", ModelJson(fit)},
-            {"polished", nullptr}};
+    json result;
+    result["winner"] = fit.Model == TModelStatus::Stopped ? json(nullptr) : json(fit.Winner == TWinner::Model ? "model" : "line");
+    result["pattern"] = fit.Input.PatternSign < 0 ? "hole" : "line";
+    result["points"] = fit.m;
+    if (!fit.Analysis) {
+        result["line"] = nullptr;
+        result["model"] = NotFittedModel(fit);
+        result["comparison"] = nullptr;
+        result["polished"] = nullptr;
+        result["reasons"] = {{"line", "the search was stopped"}, {"comparison", "the search was stopped"},
+                             {"polished", "the search was stopped"}};
+        return result;
+    }
+    result["line"] = LineJson(fit.Analysis->Line);
+    result["model"] = ModelObject(fit);
+    result["comparison"] = ComparisonObject(fit);
+    json reasons = json::object();
+    if (fit.Analysis->Polished) {
+        result["polished"] = PolishedJson(*fit.Analysis->Polished);
+    } else {
+        result["polished"] = nullptr;
+        reasons["polished"] = fit.Input.Polish ? "the exponential model was not fitted" : "no polish was asked for";
+    }
+    result["reasons"] = reasons;
+    return result;
 }
 
 json WarningJson(const TWarning& warning)

@@ -1,10 +1,7 @@
 // Distribution check: a normal probability plot of the measured-minus-model
 // differences, with the zero line and the line d = s * z for the sample
 // standard deviation s.
-#include <cmath>
-#include <utility>
-
-#include "NormalQuantile.h"
+#include "Differences.h"
 #include "PixelMapping.h"
 #include "PlotSteps.h"
 
@@ -13,62 +10,6 @@ namespace {
 constexpr int DistributionCapacity = 499;
 
 using Extended = long double;
-
-// D[1 ... k]: the differences of the rows that have a measurement, in file
-// order until sorted.
-struct TDifferences {
-    int k = 0;
-    double sum = 0;
-    double sumsq = 0;
-    double D[TCurveData::MaxCapacity + 1];
-};
-
-// Rows without a measurement are left out here, so every marker drawn is a
-// real difference and the plotting positions count only those.
-void CollectDifferences(const TCurveData& data, TDifferences& d)
-{
-    for (int j = 1; j <= data.count; ++j) {
-        if (!HasMeasurement(data.measured[j])) continue;
-        const double difference = static_cast<double>(Extended(data.measured[j]) - data.model[j]);
-        d.D[++d.k] = difference;
-        d.sum = static_cast<double>(Extended(d.sum) + difference);
-        d.sumsq = static_cast<double>(Extended(d.sumsq) + Extended(difference) * difference);
-    }
-}
-
-// A rounding remainder can leave the radicand slightly below zero when all
-// differences are equal; the spread is 0 then.
-double StandardDeviation(const TDifferences& d)
-{
-    const Extended radicand = (d.sumsq - Extended(d.sum) * d.sum / d.k) / (d.k - 1);
-    return radicand > 0 ? static_cast<double>(std::sqrt(radicand)) : 0.0;
-}
-
-// Bubble passes until one makes no swap; equal values never swap.
-void SortAscending(TDifferences& d)
-{
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 1; i < d.k; ++i) {
-            if (d.D[i] > d.D[i + 1]) {
-                std::swap(d.D[i], d.D[i + 1]);
-                swapped = true;
-            }
-        }
-    }
-}
-
-// Q[j]: the normal quantile of the j-th plotting position of k.
-void PositionQuantiles(bool meanRank, int k, double Q[])
-{
-    const double alpha = meanRank ? 0.0 : -0.3;
-    const double beta = meanRank ? 1.0 : 0.4;
-    for (int j = 1; j <= k; ++j) {
-        const double position = static_cast<double>((Extended(j) + alpha) / (Extended(k) + beta));
-        Q[j] = NormalQuantile(position);
-    }
-}
 
 bool Stop(TViewerWindow& window, const std::string& text)
 {

@@ -2,6 +2,7 @@
 // magnified differences along the line y = 260, and the model's first steps.
 #include <string>
 
+#include "FloatTraps.h"
 #include "PixelMapping.h"
 #include "PlotSteps.h"
 
@@ -100,16 +101,34 @@ double Step(const double values[], int from)
     return static_cast<double>(static_cast<long double>(values[from]) - values[from + 1]);
 }
 
+// A model step rounded to thousandths. Where it overflows the range of double
+// the operation ends with the overflow message, as any arithmetic fault does.
+std::string ModelStepText(const TCurveData& data, int from)
+{
+    ClearFloatingPointFlags();
+    return RealToText(CheckedValue(RoundToMilli(Step(data.model, from))));
+}
+
+// A measured step needs both rows measured; a step to a missing row's filler
+// value is no step at all.
+std::string MeasuredStepText(const TCurveData& data, int from)
+{
+    if (!HasMeasurement(data.measured[from]) || !HasMeasurement(data.measured[from + 1])) {
+        return "NA";
+    }
+    return RealToText(Step(data.measured, from));
+}
+
 // A file of one point has no second step.
 void ReportModelSteps(TViewerWindow& window, const TCurveData& data)
 {
-    window.AppendReportLine("CD0-CD1= " + RealToText(RoundToMilli(Step(data.model, 0))));
+    window.AppendReportLine("CD0-CD1= " + ModelStepText(data, 0));
     if (data.count < 2) {
         window.AppendReportLine("CD1-CD2: the file has no point 2.");
         return;
     }
-    window.AppendReportLine("CD1-CD2= " + RealToText(RoundToMilli(Step(data.model, 1))) + ",    " +
-                            RealToText(Step(data.measured, 1)));
+    window.AppendReportLine("CD1-CD2= " + ModelStepText(data, 1) + ",    " +
+                            MeasuredStepText(data, 1));
 }
 
 }  // namespace

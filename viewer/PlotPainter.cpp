@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
 #include <QSvgGenerator>
 
+#include "OutputFile.h"
 #include "RecordingCanvas.h"
 
 QColor ToQColor(TColor color)
@@ -75,11 +77,23 @@ void TPainterCanvas::UsePenAndBrush()
 }
 
 // A one-pixel outline on the box's edges covers columns x1 ... x2 - 1 and rows
-// y1 ... y2 - 1, which is QPainter's stroked rectangle one pixel smaller.
+// y1 ... y2 - 1, which is QPainter's stroked rectangle one pixel smaller. On
+// pixels the outline and the inside are filled as whole pixel cells, which
+// stay on the same pixels at any device pixel ratio.
 void TPainterCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    UsePenAndBrush();
-    painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    if (lines_ == TLines::Vectors) {
+        UsePenAndBrush();
+        painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+        return;
+    }
+    if (x2 <= x1 || y2 <= y1) return;
+    const QColor pen = ToQColor(state_.penColor);
+    painter_.fillRect(QRect(x1 + 1, y1 + 1, x2 - x1 - 2, y2 - y1 - 2), ToQColor(state_.brushColor));
+    painter_.fillRect(QRect(x1, y1, x2 - x1, 1), pen);
+    painter_.fillRect(QRect(x1, y2 - 1, x2 - x1, 1), pen);
+    painter_.fillRect(QRect(x1, y1, 1, y2 - y1), pen);
+    painter_.fillRect(QRect(x2 - 1, y1, 1, y2 - y1), pen);
 }
 
 void TPainterCanvas::MoveTo(int x, int y)
@@ -90,19 +104,33 @@ void TPainterCanvas::MoveTo(int x, int y)
 
 void TPainterCanvas::LineTo(int x, int y)
 {
-    UsePenAndBrush();
     if (lines_ == TLines::Pixels) {
-        painter_.drawPoints(LinePixels(state_.x, state_.y, x, y));
+        const QColor pen = ToQColor(state_.penColor);
+        for (const QPoint& cell : LinePixels(state_.x, state_.y, x, y)) {
+            painter_.fillRect(QRect(cell, QSize(1, 1)), pen);
+        }
     } else {
+        UsePenAndBrush();
         painter_.drawLine(QPoint(state_.x, state_.y), QPoint(x, y));
     }
     MoveTo(x, y);
 }
 
+// At one device pixel per pixel, the aliased ellipse in the box one pixel
+// smaller covers exactly the box's pixels. At a higher ratio the outline runs
+// half a pixel inside the box's edges, smoothed, so it fills the same pixels'
+// area with the finer device pixels.
 void TPainterCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     UsePenAndBrush();
-    painter_.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    if (lines_ == TLines::Vectors || painter_.device()->devicePixelRatioF() == 1.0) {
+        painter_.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+        return;
+    }
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.drawEllipse(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1));
+    painter_.restore();
 }
 
 TImageCanvas::TImageCanvas(QImage& image, std::function<void()> changed)
@@ -150,9 +178,10 @@ void TImageCanvas::Ellipse(int x1, int y1, int x2, int y2)
     Paint([&](TPlotCanvas& canvas) { canvas.Ellipse(x1, y1, x2, y2); });
 }
 
-QImage NewFormImage()
+QImage NewFormImage(qreal devicePixelRatio)
 {
-    QImage image(FormClientSize, QImage::Format_RGB32);
+    QImage image(FormClientSize * devicePixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(ToQColor(clBtnFace));
     TImageCanvas canvas(image, nullptr);
     PaintShape1(canvas);
@@ -169,13 +198,21 @@ QImage RenderPlotArea(const std::vector<TCanvasOp>& ops)
 
 bool TQtPlotImageWriter::WritePng(const std::vector<TCanvasOp>& ops, const std::string& path)
 {
-    return RenderPlotArea(ops).save(QString::fromStdString(path), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!RenderPlotArea(ops).save(&buffer, "PNG")) return false;
+    WriteOutputFile(path, std::string_view(bytes.constData(), bytes.size()));
+    return true;
 }
 
 bool TQtPlotImageWriter::WriteSvg(const std::vector<TCanvasOp>& ops, const std::string& path)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(path));
+    svg.setOutputDevice(&buffer);
     svg.setSize(Shape1Rect.size());
     svg.setViewBox(QRect(QPoint(0, 0), Shape1Rect.size()));
     svg.setResolution(96);
@@ -188,5 +225,7 @@ bool TQtPlotImageWriter::WriteSvg(const std::vector<TCanvasOp>& ops, const std::
     TPainterCanvas canvas(painter, state, TPainterCanvas::TLines::Vectors);
     PaintShape1(canvas);
     ReplayCanvasOps(ops, canvas);
-    return painter.end();
+    if (!painter.end()) return false;
+    WriteOutputFile(path, std::string_view(bytes.constData(), bytes.size()));
+    return true;
 }

@@ -33,7 +33,9 @@ struct TCanvasState {
 
 // TPlotCanvas on a QPainter. Pixels: lines are set pixel by pixel from the
 // start up to but without the end point, which Qt's own rasteriser does not
-// promise in every direction. Vectors: lines stay lines, for SVG.
+// promise in every direction, and a pixel is a whole cell of the painter's
+// coordinates, so a device with two device pixels to a pixel gets each in full.
+// Vectors: lines stay lines, for SVG.
 class TPainterCanvas : public TPlotCanvas {
 public:
     enum class TLines { Pixels, Vectors };
@@ -76,11 +78,12 @@ private:
     std::function<void()> changed_;
 };
 
-// The client area as the window shows it at start: the window colour and Shape1.
-QImage NewFormImage();
+// The client area as the window shows it at start: the window colour and Shape1,
+// with `devicePixelRatio` device pixels to a pixel.
+QImage NewFormImage(qreal devicePixelRatio = 1);
 
 // The plot area (Shape1 with its outline) after the operations, drawn as the
-// window draws it.
+// window draws it. A file that cannot be written throws EOutputFileError.
 class TQtPlotImageWriter : public TPlotImageWriter {
 public:
     bool WritePng(const std::vector<TCanvasOp>& ops, const std::string& path) override;

@@ -1,10 +1,15 @@
 #include "Unit1.h"
 
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "FigureWindow.h"
 #include "ViewerHandlers.h"
 
 namespace {
@@ -24,10 +30,20 @@ QString ToQt(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// The path of the first local file a drag carries, or nothing.
+QString DraggedFilePath(const QMimeData* mime)
+{
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().isEmpty()) return {};
+    const QUrl url = mime->urls().first();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), image_(NewFormImage()), canvas_(image_, [this] { update(); })
+    : QWidget(parent),
+      image_(NewFormImage(devicePixelRatioF())),
+      canvas_(image_, [this] { update(); })
 {
     showErrorBox = [this](const QString& text) { QMessageBox::critical(this, "Quelplot41", text); };
     setWindowTitle("Quelplot41.exe");
@@ -41,6 +57,9 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
     resize(FormClientSize);
     move(135, 199);
+    setAcceptDrops(true);
+    PlotMenu = new QMenu(this);
+    FigureAction = PlotMenu->addAction("Figure…", this, &TForm1::OpenFigure);
 }
 
 void TForm1::CreateControls()
@@ -154,6 +173,36 @@ void TForm1::ShowErrorMessage(const std::string& text)
 void TForm1::paintEvent(QPaintEvent*)
 {
     QPainter(this).drawImage(0, 0, image_);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (Shape1Rect.contains(event->pos())) PlotMenu->popup(event->globalPos());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DraggedFilePath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString path = DraggedFilePath(event->mimeData());
+    if (path.isEmpty()) return;
+    ::FileDropped(*this, path.toStdString());
+    event->acceptProposedAction();
+}
+
+void TForm1::OpenFigure()
+{
+    try {
+        const TFigureData data = LoadFigureData(ReadBoxText(TViewerControl::Edit3),
+                                                IsBoxChecked(TViewerControl::RadioButton1));
+        auto* window = new TFigureWindow(data, this);
+        window->show();
+    } catch (const std::exception& error) {
+        showErrorBox(ToQt(error.what()));
+    }
 }
 
 void TForm1::Button1Click()

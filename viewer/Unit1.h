@@ -1,7 +1,10 @@
 // The viewer's window. It lays out the controls, wires the buttons to the
 // toolkit-free handlers and carries out the TViewerWindow operations on its
 // widgets. The drawing goes onto an image under the controls, so a repaint
-// shows the plot again instead of wiping it.
+// shows the plot again instead of wiping it; the image has the screen's device
+// pixels, so the drawing stays sharp where a pixel takes several of them. A
+// curve file dropped onto the window is read as Read would, and the drawing
+// area's context menu opens the figure of the curve file in a window of its own.
 #pragma once
 
 #include <functional>
@@ -12,8 +15,10 @@
 #include "PlotPainter.h"
 #include "ViewerWindow.h"
 
+class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -54,8 +59,19 @@ public:
     QLabel* Label2;
     QPlainTextEdit* Memo1;
 
+    QMenu* PlotMenu;        // the drawing area's context menu
+    QAction* FigureAction;  // "Figure…"
+
+public slots:
+    // The figure of the curve file named in Edit3 with the chosen plotting
+    // position, in a window of its own; an error box when it cannot be read.
+    void OpenFigure();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private slots:
     void Button1Click();

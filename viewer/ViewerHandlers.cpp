@@ -34,6 +34,11 @@ void Button2Click(TViewerWindow& window)
     }
 }
 
+void FileDropped(TViewerWindow& window, const std::string& path)
+{
+    window.WriteBoxText(TViewerControl::Edit3, path);
+}
+
 bool Button4Click(TViewerWindow& window)
 {
     return RunOperation(window, CheckDistribution);

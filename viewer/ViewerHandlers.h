@@ -14,6 +14,10 @@ bool Button1Click(TViewerWindow& window);
 // Read: the chosen file's path becomes the text of Edit3; cancel changes nothing.
 void Button2Click(TViewerWindow& window);
 
+// A file dropped onto the window is read as Read would: its path becomes the
+// text of Edit3.
+void FileDropped(TViewerWindow& window, const std::string& path);
+
 // Distribution Check: reads the curve file named in Edit3 and draws the sorted
 // differences against the normal quantiles of their plotting positions
 // (RadioButton1: i/(n+1), else (i-0.3)/(n+0.4)), the zero line and the line of

@@ -1,22 +1,34 @@
 #include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include "Export.h"
+#include "FigurePainter.h"
+#include "Launch.h"
 #include "PlotPainter.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[])
 {
-    // Any argument asks for the export without a window; it paints on images
-    // only and needs no display.
-    if (argc > 1) {
+    const TLaunch launch = ChooseLaunch(argc, argv);
+    // Options ask for the work without a window; it paints on images only and
+    // needs no display.
+    if (launch == TLaunch::Export) {
         TQtPlotImageWriter writer;
-        return RunViewerExport(argc, argv, std::cout, std::cerr, writer);
+        TQtFigureRenderer renderer;
+        return RunViewerExport(argc, argv, std::cout, std::cerr, writer, renderer);
     }
+    // Qt would abort without a display; say so and leave instead.
+    if (LacksDisplay(std::getenv)) {
+        std::cerr << NoDisplayText << '\n';
+        return 1;
+    }
+    const std::string curveFile = launch == TLaunch::WindowWithFile ? argv[1] : "";
 
     QApplication application(argc, argv);
     // Qt takes the process locale from the environment; numbers are always
@@ -24,6 +36,7 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     try {
         TForm1 form;
+        if (launch == TLaunch::WindowWithFile) form.WriteBoxText(TViewerControl::Edit3, curveFile);
         form.show();
         application.exec();
     } catch (const std::exception& error) {

@@ -155,9 +155,83 @@ TEST(Batch, JsonResultNamesTheWinnerAndItsNumbers)
     EXPECT_FALSE(hole["stopped"].get<bool>());
     EXPECT_TRUE(hole["message"].is_null());
 
+    // The statistics beside the report; the polish only when asked for.
+    for (const char* p : {"a", "b", "c", "d"}) EXPECT_GT(result["model"]["se"][p].get<double>(), 0) << p;
+    EXPECT_LT(result["comparison"]["p"].get<double>(), 0.05);
+    EXPECT_NE(result["comparison"]["verdict"].get<std::string>().find("significant at 5 %"), std::string::npos);
+    EXPECT_TRUE(result["polished"].is_null());
+    EXPECT_EQ(result["reasons"]["polished"], "no polish was asked for");
+    const nlohmann::json polished =
+        nlohmann::json::parse(RunBatch({"--batch", "--json", "--hole", "--polish", "rise.txt"}).out);
+    nlohmann::json withPolish = polished["report"], without = hole["report"];
+    withPolish.erase(withPolish.size() - 1);  // the time lines may differ
+    without.erase(without.size() - 1);
+    EXPECT_EQ(withPolish, without);
+    EXPECT_EQ(polished["boxes"], hole["boxes"]);
+    EXPECT_NEAR(polished["result"]["polished"]["c"].get<double>(), result["model"]["c"].get<double>(), 1e-3);
+
     const nlohmann::json line = nlohmann::json::parse(RunBatch({"--batch", "--json", "rise.txt"}).out);
     EXPECT_EQ(line["result"]["winner"], "line");
     EXPECT_EQ(line["result"]["pattern"], "line");
+}
+
+}  // namespace
+
+namespace {
+
+// Every Start's JSON object with its time line masked, and the files left.
+struct TRecordedRuns {
+    int exitCode;
+    std::vector<nlohmann::json> runs;
+    std::string echo, curve;
+};
+
+TRecordedRuns RecordRuns(std::vector<const char*> args)
+{
+    TBatchRun batch = RunBatch(args);
+    TRecordedRuns recorded{batch.exitCode, {}, ReadTextFile("TESTout.TXT"), ReadTextFile("TESTout.tmp")};
+    std::istringstream lines(batch.out);
+    for (std::string line; std::getline(lines, line);) {
+        nlohmann::json run = nlohmann::json::parse(line);
+        run["report"].back() = "<time>";
+        recorded.runs.push_back(run);
+    }
+    return recorded;
+}
+
+TEST(BatchAutoPattern, KeepsThePatternWhoseModelFitsExactlyAsADirectRun)
+{
+    // rise.txt fits the model only with Hole, decay.txt only with Line. Two
+    // Starts each: the second shows that the engine memory auto leaves is the
+    // direct run's.
+    const struct {
+        const char* example;
+        const char* direct;
+    } cases[] = {{"rise.txt", "hole"}, {"decay.txt", "line"}};
+    for (const auto& c : cases) {
+        TTempFolder folder;
+        WriteTextFile(c.example, ReadTextFile(std::string(QUEL_EXAMPLES) + "/" + c.example));
+        const TRecordedRuns direct = RecordRuns({"--batch", "--json", "--repeat", "2", "--pattern", c.direct, c.example});
+        std::filesystem::remove("TESTout.TXT");
+        std::filesystem::remove("TESTout.tmp");
+        const TRecordedRuns chosen = RecordRuns({"--batch", "--json", "--repeat", "2", "--pattern", "auto", c.example});
+        EXPECT_EQ(chosen.exitCode, direct.exitCode);
+        ASSERT_EQ(chosen.runs.size(), 2u);
+        for (int run = 0; run < 2; ++run) {
+            const nlohmann::json& a = chosen.runs[run];
+            const nlohmann::json& d = direct.runs[run];
+            EXPECT_EQ(a["result"]["pattern"], c.direct) << c.example;
+            for (const char* key : {"report", "boxes", "loop_count", "iret"}) EXPECT_EQ(a[key], d[key]) << c.example << key;
+            EXPECT_EQ(a["result"]["model"], d["result"]["model"]) << c.example;
+            EXPECT_TRUE(a["result"]["auto"]["line"].contains("spread"));
+            EXPECT_TRUE(a["result"]["auto"]["hole"].contains("winner"));
+        }
+        EXPECT_EQ(chosen.echo, direct.echo) << c.example;
+        EXPECT_EQ(chosen.curve, direct.curve) << c.example;
+        // Nothing of the other run is left behind.
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos);
+    }
 }
 
 }  // namespace

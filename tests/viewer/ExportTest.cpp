@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "DataExport.h"
 #include "Export.h"
+#include "OutputFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -110,6 +112,175 @@ TEST(Export, UsageErrorsExitWith2)
         EXPECT_NE(run.err.find("Usage"), std::string::npos);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Records the figures it is asked for and renders each as a line of text.
+class TFakeFigureRenderer : public TFigureRenderer {
+public:
+    std::string RenderFigure(const TFigure& figure, TFigureFormat format) override
+    {
+        const char* names[] = {"png", "svg", "pdf"};
+        const std::string line = std::string(names[static_cast<int>(format)]) + " " +
+                                 std::to_string(int(figure.width)) + "x" +
+                                 std::to_string(int(figure.height)) + " " +
+                                 std::to_string(figure.dpi) + " " + figure.title;
+        rendered.push_back(line);
+        return line;
+    }
+    std::vector<std::string> rendered;
+};
+
+// Always fails, like a standard output on a full disk.
+class TFailingBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+struct TFigureRun {
+    int exitCode;
+    std::string out, err;
+    std::vector<std::string> rendered;
+};
+
+TFigureRun RunWithFigures(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "quelplot");
+    std::ostringstream out, err;
+    TFakeImageWriter writer;
+    TFakeFigureRenderer renderer;
+    const int code =
+        RunViewerExport(static_cast<int>(args.size()), args.data(), out, err, writer, renderer);
+    return {code, out.str(), err.str(), renderer.rendered};
+}
+
+TEST(Export, FigureWritesEachFileAskedForAtTheGivenSize)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    const TFigureRun run = RunWithFigures({"--figure", "c.tmp", "--png", "f.png", "--svg", "f.svg",
+                                           "--pdf", "f.pdf", "--size", "800x600", "--dpi", "96"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.rendered, (std::vector<std::string>{"png 800x600 96 c.tmp", "svg 800x600 96 c.tmp",
+                                                      "pdf 800x600 96 c.tmp"}));
+    EXPECT_EQ(ReadTextFile("f.svg"), "svg 800x600 96 c.tmp");
+
+    const TFigureRun titled =
+        RunWithFigures({"--figure", "c.tmp", "--png", "g.png", "--title", "Run 7", "--position", "1"});
+    EXPECT_EQ(titled.rendered, std::vector<std::string>{"png 1200x900 150 Run 7"});
+}
+
+TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    WriteTextFile("short.tmp", "2\n0\t1\t1\n");
+    WriteTextFile("inf.tmp", "1\n0\t1\t1\n1\t1\t1e999\n");
+    struct TCase {
+        std::vector<const char*> args;
+        const char* err;
+    };
+    const TCase cases[] = {
+        {{"--figure", "nothing.tmp", "--png", "f.png"},
+         "Cannot open nothing.tmp: No such file or directory\n"},
+        {{"--data", "short.tmp", "--csv", "d.csv"},
+         "short.tmp: Curve file line 3: the file ends, but the count 2 asks for 3 rows.\n"},
+        {{"--figure", "inf.tmp", "--svg", "f.svg"},
+         "inf.tmp: The model value of point 1 is not a finite number.\n"},
+        {{"--figure", "c.tmp", "--png", "/dev/full"}, "Cannot write /dev/full: No space left on device\n"},
+        {{"--data", "c.tmp", "--csv", "/dev/full"}, "Cannot write /dev/full: No space left on device\n"},
+        {{"--data", "c.tmp", "--csv", "d.csv", "--quantiles", "no/such/q.csv"},
+         "Cannot write no/such/q.csv: No such file or directory\n"},
+    };
+    for (const TCase& c : cases) {
+        const TFigureRun run = RunWithFigures(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[1];
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ReadTextFile("d.csv"), "point,measured,model,difference\n1,2,1.5,0.5\n2,2,2,0\n");
+
+    const TExportRun noFigures = RunExport({"--figure", "c.tmp", "--png", "f.png"});
+    EXPECT_EQ(noFigures.exitCode, 1);
+    EXPECT_EQ(noFigures.err, "This front end renders no figures.\n");
+}
+
+TEST(Export, DataAsCsvFilesOrJsonOnTheOutput)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    const TFigureRun csv =
+        RunWithFigures({"--data", "c.tmp", "--csv", "d.csv", "--quantiles", "q.csv", "--position", "1"});
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(csv.out, "");
+    const TCurveData data = LoadCurveFile("c.tmp");
+    EXPECT_EQ(ReadTextFile("d.csv"), PointTableCsv(data));
+    EXPECT_EQ(ReadTextFile("q.csv"), QuantileTableCsv(data, true));
+
+    const TFigureRun json = RunWithFigures({"--data", "c.tmp", "--json", "--quantiles", "q.json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["points"].size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(ReadTextFile("q.json"))["position"], "(i-0.3)/(n+0.4)");
+}
+
+TEST(Export, NewOptionsOnlyWhereTheyMeanSomething)
+{
+    for (auto args : std::vector<std::vector<const char*>>{
+             {"--figure", "c.tmp"},
+             {"--figure", "c.tmp", "--png", "f.png", "--size", "100x100"},
+             {"--figure", "c.tmp", "--png", "f.png", "--size", "big"},
+             {"--figure", "c.tmp", "--png", "f.png", "--dpi", "5"},
+             {"--figure", "c.tmp", "--png", "f.png", "--json"},
+             {"--graph", "c.tmp", "--pdf", "g.pdf"},
+             {"--graph", "c.tmp", "--title", "T"},
+             {"--data", "c.tmp"},
+             {"--data", "c.tmp", "--png", "d.png"},
+             {"--distribution", "c.tmp", "--csv", "d.csv"},
+             {"--figure", "c.tmp", "--png", "f.png", "--quantiles", "q.csv"}}) {
+        const TFigureRun run = RunWithFigures(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args[2];
+        EXPECT_NE(run.err.find("Usage"), std::string::npos);
+        EXPECT_TRUE(run.rendered.empty());
+    }
+}
+
+TEST(Export, AFailingStandardOutputEndsWith1)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    for (auto args : std::vector<std::vector<const char*>>{
+             {"quelplot", "--graph", "c.tmp", "--json"},
+             {"quelplot", "--distribution", "c.tmp"},
+             {"quelplot", "--data", "c.tmp", "--json"},
+             {"quelplot", "--help"}}) {
+        TFailingBuffer failing;
+        std::ostream out(&failing);
+        std::ostringstream err;
+        TFakeImageWriter writer;
+        const int code = RunViewerExport(static_cast<int>(args.size()), args.data(), out, err, writer);
+        EXPECT_EQ(code, 1) << args[1];
+        EXPECT_EQ(err.str().rfind("Cannot write the standard output: ", 0), 0u) << err.str();
+    }
+}
+
+// The image writer's own reason reaches the error output.
+TEST(Export, AnImageWriterThatKnowsTheReasonSaysIt)
+{
+    class TFullDiskWriter : public TFakeImageWriter {
+    public:
+        bool WritePng(const std::vector<TCanvasOp>&, const std::string& path) override
+        {
+            throw EOutputFileError(CannotWriteText(path, ENOSPC));
+        }
+    };
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    const char* args[] = {"quelplot", "--graph", "c.tmp", "--png", "g.png"};
+    std::ostringstream out, err;
+    TFullDiskWriter writer;
+    EXPECT_EQ(RunViewerExport(5, args, out, err, writer), 1);
+    EXPECT_EQ(err.str(), "Cannot write g.png: No space left on device\n");
+    EXPECT_EQ(out.str(), "2\nCD0-CD1= -0.5\nCD1-CD2= -0.5,    0\n");
 }
 
 }  // namespace

@@ -125,6 +125,51 @@ TEST(Graph, UndrawableCasesEndWithALineAndNothingUndefinedDrawn)
     }
 }
 
+TEST(Graph, AMeasuredStepToARowWithoutMeasurementIsNA)
+{
+    struct TCase {
+        const char* content;
+        const char* line;
+    };
+    const TCase cases[] = {
+        {"2\n0\t0\t1\n1\t-1e99\t1\n2\t2\t3\n", "CD1-CD2= -2,    NA"},    // point 1 skipped
+        {"2\n0\t0\t1\n1\t2\t1\n2\t1e99\t3\n", "CD1-CD2= -2,    NA"},     // Hole's filler
+        {"2\n0\t0\t1\n1\t2\t1\n2\t99999\t3\n", "CD1-CD2= -2,    NA"},
+        {"2\n0\t0\t1\n1\t2\t1\n2\t2.25\t3\n", "CD1-CD2= -2,    -0.25"},
+    };
+    TTempFolder folder;
+    for (const TCase& c : cases) {
+        WriteTextFile(CurveFileName, c.content);
+        TMemoryViewerWindow window;
+        EXPECT_TRUE(Button1Click(window)) << c.content;
+        EXPECT_EQ(window.report, (Lines{"2", "CD0-CD1= 0", c.line})) << c.content;
+    }
+}
+
+// A model step beyond the range of double ends the operation with the
+// overflow message box, where the first step or the second overflows.
+TEST(Graph, AnOverflowingModelStepEndsWithTheOverflowMessage)
+{
+    struct TCase {
+        const char* content;
+        Lines report;
+    };
+    const TCase cases[] = {
+        {"2\n0\t99999\t1.7e308\n1\t99999\t-1.7e308\n2\t99999\t0\n", {"2"}},
+        {"2\n0\t99999\t0\n1\t99999\t1.7e308\n2\t99999\t-1.7e308\n",
+         {"2", "CD0-CD1= -1.7E308"}},
+    };
+    TTempFolder folder;
+    for (const TCase& c : cases) {
+        WriteTextFile(CurveFileName, c.content);
+        TMemoryViewerWindow window;
+        EXPECT_FALSE(Button1Click(window)) << c.content;
+        EXPECT_EQ(window.report, c.report) << c.content;
+        EXPECT_EQ(window.messageBoxes, Lines{"浮動小数点数のオーバーフロー"}) << c.content;
+        EXPECT_EQ(CountOps(window.canvas.ops, TCanvasOpKind::LineTo), 5);  // the drawing stands
+    }
+}
+
 TEST(ViewerHandlers, FileThatCannotBeOpenedLeavesTheAreaClearedAndSaysSo)
 {
     struct TCase {

@@ -1,0 +1,36 @@
+// The measured-minus-model differences of a curve file as the distribution
+// check computes them; the figure and the data export use the same values.
+#pragma once
+
+#include "CurveFile.h"
+
+// measured - model, evaluated in extended precision and stored as a double.
+double Difference(double measured, double model);
+
+// D[1 ... k]: the differences of the rows that have a measurement, in file
+// order until sorted; point[i] is the point number D[i] came from.
+struct TDifferences {
+    int k = 0;
+    double sum = 0;
+    double sumsq = 0;
+    double D[TCurveData::MaxCapacity + 1];
+    int point[TCurveData::MaxCapacity + 1];
+};
+
+// Rows without a measurement are left out, so every difference is a real one
+// and the plotting positions count only those.
+void CollectDifferences(const TCurveData& data, TDifferences& d);
+
+// The sample standard deviation of the k >= 2 differences.
+double StandardDeviation(const TDifferences& d);
+
+// Ascending by bubble passes until one makes no swap; equal values never swap,
+// so equal differences keep their file order.
+void SortAscending(TDifferences& d);
+
+// The j-th plotting position of k: i/(n+1) with `meanRank`, else
+// (i-0.3)/(n+0.4).
+double PlottingPosition(bool meanRank, int j, int k);
+
+// Q[j]: the normal quantile of the j-th plotting position of k.
+void PositionQuantiles(bool meanRank, int k, double Q[]);

@@ -1,0 +1,35 @@
+// The figure drawn with Qt: on a window, and as PNG image, SVG drawing and PDF
+// document with real text.
+#pragma once
+
+#include <memory>
+
+#include "Export.h"
+#include "Figure.h"
+
+class QGuiApplication;
+class QPainter;
+
+// Paints the figure with the painter's coordinates as the figure's pixels. Text
+// sizes are set in points for the figure's resolution, which should be the
+// painting device's.
+void PaintFigure(QPainter& painter, const TFigure& figure);
+
+// Renders figures without a window. Text needs a GUI application; where the
+// program runs without one, the renderer starts one on the offscreen
+// platform, which never needs a display, and ends it with itself.
+class TQtFigureRenderer : public TFigureRenderer {
+public:
+    TQtFigureRenderer();
+    ~TQtFigureRenderer() override;
+
+    std::string RenderFigure(const TFigure& figure, TFigureFormat format) override;
+
+private:
+    void EnsureGuiApplication();
+
+    int argc_ = 1;
+    char programName_[9] = "quelplot";
+    char* argv_[2] = {programName_, nullptr};
+    std::unique_ptr<QGuiApplication> application_;
+};

@@ -1,0 +1,108 @@
+#include "FigureWindow.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "FigurePainter.h"
+#include "OutputFile.h"
+
+namespace {
+
+// Paints the figure at its own size and the screen's resolution.
+class TFigureArea : public QWidget {
+public:
+    explicit TFigureArea(TFigureWindow& window) : QWidget(&window), window_(window) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        PaintFigure(painter, window_.ShownFigure());
+    }
+
+private:
+    TFigureWindow& window_;
+};
+
+const char* Suffix(TFigureFormat format)
+{
+    switch (format) {
+    case TFigureFormat::Png: return "png";
+    case TFigureFormat::Svg: return "svg";
+    case TFigureFormat::Pdf: return "pdf";
+    }
+    return "";
+}
+
+}  // namespace
+
+TFigureWindow::TFigureWindow(const TFigureData& data, QWidget* parent)
+    : QWidget(parent, Qt::Window), data_(std::make_unique<TFigureData>(data))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromStdString("Figure: " + data.name));
+    FigureArea = new TFigureArea(*this);
+    FigureArea->setMinimumSize(480, 360);
+    SavePngButton = new QPushButton("Save as PNG…", this);
+    SaveSvgButton = new QPushButton("Save as SVG…", this);
+    SavePdfButton = new QPushButton("Save as PDF…", this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SavePngButton);
+    buttons->addWidget(SaveSvgButton);
+    buttons->addWidget(SavePdfButton);
+    buttons->setContentsMargins(6, 0, 6, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(FigureArea, 1);
+    layout->addLayout(buttons);
+    resize(960, 720);
+
+    chooseSavePath = [this](TFigureFormat format) {
+        const QString suffix = Suffix(format);
+        const QString name = QString::fromStdString(data_->name) + "." + suffix;
+        return QFileDialog::getSaveFileName(this, "Save the figure", name,
+                                            suffix.toUpper() + " (*." + suffix + ")");
+    };
+    showErrorBox = [this](const QString& text) { QMessageBox::critical(this, "Quelplot41", text); };
+    connect(SavePngButton, &QPushButton::clicked, this, [this] { Save(TFigureFormat::Png); });
+    connect(SaveSvgButton, &QPushButton::clicked, this, [this] { Save(TFigureFormat::Svg); });
+    connect(SavePdfButton, &QPushButton::clicked, this, [this] { Save(TFigureFormat::Pdf); });
+}
+
+TFigureWindow::~TFigureWindow() = default;
+
+TFigure TFigureWindow::ShownFigure() const
+{
+    const TFigurePage page{FigureArea->width(), FigureArea->height(),
+                           FigureArea->logicalDpiX(), ""};
+    return DescribeFigure(*data_, page);
+}
+
+bool TFigureWindow::SaveFigure(TFigureFormat format, const QString& path)
+{
+    // Twice the pixels at twice the resolution: the same figure, finer.
+    const int scale = format == TFigureFormat::Png ? 2 : 1;
+    const TFigurePage page{FigureArea->width() * scale, FigureArea->height() * scale,
+                           FigureArea->logicalDpiX() * scale, ""};
+    try {
+        TQtFigureRenderer renderer;
+        WriteOutputFile(path.toStdString(),
+                        renderer.RenderFigure(DescribeFigure(*data_, page), format));
+        return true;
+    } catch (const std::exception& error) {
+        showErrorBox(QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+void TFigureWindow::Save(TFigureFormat format)
+{
+    const QString path = chooseSavePath(format);
+    if (!path.isEmpty()) SaveFigure(format, path);
+}
