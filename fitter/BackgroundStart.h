@@ -1,0 +1,67 @@
+// Start on a worker thread, so that the window stays alive during a long fit.
+// The run reads and writes a recording window copied from the real one when it
+// begins, and the fitter state, which nothing else may touch until the run has
+// been collected. Meanwhile the window may read the search's latest progress and
+// ask it to stop; once the run has ended it collects the recording and replays
+// it, so that the window sees exactly what a run on the window itself shows.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "FitEngine.h"
+#include "FitterState.h"
+#include "RecordingFitterWindow.h"
+
+class TBackgroundStart {
+public:
+    TBackgroundStart() = default;
+    // A run still going is stopped and waited for.
+    ~TBackgroundStart();
+    TBackgroundStart(const TBackgroundStart&) = delete;
+    TBackgroundStart& operator=(const TBackgroundStart&) = delete;
+
+    // Copies the boxes of `window` and runs Start on the copy with `state` on a
+    // worker thread. `ended` is called on the worker as its last act, when the
+    // run can be collected. Only one run at a time.
+    void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended);
+
+    // Begun and not yet collected.
+    bool Running() const { return worker_.joinable(); }
+
+    // The search stops at its next progress report (every 1000 passes).
+    void RequestStop() { stop_ = true; }
+
+    // The search's latest report; none before its first.
+    std::optional<TFitProgress> LatestProgress() const;
+
+    // Milliseconds since Begin.
+    long long ElapsedMs() const;
+
+    // Waits for the run to end and hands over what it did to the window.
+    std::unique_ptr<TRecordingFitterWindow> Collect();
+
+private:
+    class TObserver : public TFitObserver {
+    public:
+        explicit TObserver(TBackgroundStart& owner) : owner_(owner) {}
+        void OnProgress(const TFitProgress& progress) override;
+        bool StopRequested() override { return owner_.stop_; }
+
+    private:
+        TBackgroundStart& owner_;
+    };
+
+    std::thread worker_;
+    std::unique_ptr<TRecordingFitterWindow> window_;
+    TObserver observer_{*this};
+    std::atomic<bool> stop_{false};
+    mutable std::mutex progressMutex_;
+    std::optional<TFitProgress> progress_;
+    std::chrono::steady_clock::time_point began_;
+};
