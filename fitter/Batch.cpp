@@ -1,89 +1,210 @@
 #include "Batch.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
+#include <strings.h>
+#include <unistd.h>
 
-#include "MemoryFitterWindow.h"
-#include "RunControl.h"
+#include <CLI/CLI.hpp>
+
+#include "BatchRun.h"
+#include "BatchSummary.h"
 
 namespace {
 
-using C = TFitterControl;
+namespace fs = std::filesystem;
 
-struct TBatchOptions {
-    bool hole = false;
-    std::vector<std::string> fixed;
-    std::string a, b, c, d;
-    std::vector<int> skipped;
-    std::string skipN;
-    int repeat = 1;
-    bool json = false;
-    std::string file;
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
-void ConfigureWindow(const TBatchOptions& options, const CLI::App& app, TMemoryFitterWindow& window)
+void AddOptions(CLI::App& app, TBatchOptions& options)
 {
-    window.SetChecked(C::RadioButton2, options.hole);
-    const C fixBoxes[] = {C::CheckBox1, C::CheckBox2, C::CheckBox3, C::CheckBox4};
-    for (const std::string& name : options.fixed) window.SetChecked(fixBoxes[name[0] - 'a'], true);
-    const std::pair<const char*, C> initials[] = {{"--a", C::Edit1}, {"--b", C::Edit2},
-                                                  {"--c", C::Edit3}, {"--d", C::Edit4}};
-    const std::string* texts[] = {&options.a, &options.b, &options.c, &options.d};
-    for (int i = 0; i < 4; ++i) {
-        if (app.count(initials[i].first) > 0) window.boxes[initials[i].second] = *texts[i];
-    }
-    const C skipBoxes[] = {C::CheckBox5, C::CheckBox6, C::CheckBox7, C::CheckBox8};
-    for (int point : options.skipped) window.SetChecked(skipBoxes[point - 1], true);
-    if (app.count("--skip-n") > 0) {
-        window.SetChecked(C::CheckBox9, true);
-        window.boxes[C::Edit20] = options.skipN;
-    }
-    window.boxes[C::Edit15] = options.file;
+    app.add_flag("--batch", "run without a window (required)")->required();
+    app.add_option("--pattern", options.pattern,
+                   "line, hole (values negated for the fit) or auto (both; keeps the one whose model fits)")
+        ->check(CLI::IsMember({"line", "hole", "auto"}));
+    app.add_flag_callback("--hole", [&options] { options.pattern = "hole"; }, "short for --pattern hole");
+    app.add_option("--fix", options.fixed, "hold a parameter fixed (Fixed a ... d)")
+        ->check(CLI::IsMember({"a", "b", "c", "d"}));
+    app.add_option("--a", options.a, "Initial Number of a (Edit1)");
+    app.add_option("--b", options.b, "Initial Number of b (Edit2)");
+    app.add_option("--c", options.c, "Initial Number of c (Edit3)");
+    app.add_option("--d", options.d, "Initial Number of d (Edit4)");
+    app.add_option("--skip", options.skipped, "skip point 1, 2, 3 or 4")->check(CLI::Range(1, 4));
+    app.add_option("--skip-n", options.skipN, "skip the point given by this text (Edit20)");
+    app.add_option("--repeat", options.repeat, "run Start this many times on each file")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--json", options.json, "one JSON object per run");
+    app.add_flag("--quiet", options.quiet, "no progress line on a terminal");
+    app.add_option("--time-limit", options.timeLimit, "stop a run after this many seconds, as Stop does")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--out", options.outDir, "folder for each file's <name>.echo and <name>.curve");
+    app.add_option("--summary", options.summaryPath, "one row per file: CSV, or JSON Lines for a .jsonl name");
+    app.add_option("--jobs", options.jobs, "files fitted at once (default: one per core)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("FILE", options.inputs, "measurement files, or folders standing for their *.txt files")
+        ->required();
 }
 
-nlohmann::json RunObject(TMemoryFitterWindow& window, const TFitterState& state,
-                         const std::vector<std::string>& report)
+bool IsOwnOutputName(const std::string& name)
 {
-    nlohmann::json boxes = nlohmann::json::object();
-    for (C box : {C::Edit1, C::Edit2, C::Edit3, C::Edit4, C::Edit5, C::Edit6, C::Edit7, C::Edit8,
-                  C::Edit15, C::Edit20}) {
-        boxes[ControlName(box)] = window.boxes[box];
-    }
-    nlohmann::json run = {{"report", report}, {"boxes", boxes}};
-    run["message_box"] = window.messageBoxes.empty() ? nlohmann::json(nullptr)
-                                                     : nlohmann::json(window.messageBoxes.back());
-    const TRunResult& last = state.LastRun;
-    const bool fitted = last.Fit && last.Fit->Model == TModelStatus::Fitted;
-    const bool stopped = last.Fit && last.Fit->Model == TModelStatus::Stopped;
-    // A search that faulted leaves the engine's count as the fault left it.
-    run["loop_count"] = last.EngineEntered && !stopped ? nlohmann::json(state.Engine.LoopCount) : nlohmann::json(nullptr);
-    run["iret"] = fitted ? nlohmann::json(last.Fit->Engine.ReturnCode) : nlohmann::json(nullptr);
-    return run;
+    return strcasecmp(name.c_str(), "TESTout.TXT") == 0 || strcasecmp(name.c_str(), "TESTout.tmp") == 0;
 }
 
-// One Start on the window; prints what it showed and tells whether the run
-// reached its end.
-bool RunOnce(TMemoryFitterWindow& window, TFitterState& state, bool json, std::ostream& out,
-             std::ostream& err)
+// The files the arguments stand for, in order: a folder gives its *.txt files
+// in name order, never the program's own output files.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
 {
-    window.report.clear();
-    window.messageBoxes.clear();
-    window.boxWrites.clear();
-    const bool reachedEnd = Button1Click(window, state);
-    if (json) {
-        out << RunObject(window, state, window.report).dump() << '\n';
-    } else {
-        for (const std::string& line : window.report) out << line << '\n';
-        for (C box : window.boxWrites) {
-            if (box == C::Edit15 || box == C::Edit20) err << window.boxes[box] << '\n';
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        std::error_code error;
+        if (!fs::is_directory(argument, error)) {
+            files.push_back(argument);
+            continue;
         }
-        for (const std::string& text : window.messageBoxes) err << text << '\n';
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file(error) && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
+                !IsOwnOutputName(name))
+                names.push_back(name);
+        }
+        if (error) throw EUsage("cannot list the folder " + argument + ": " + error.message());
+        if (names.empty()) throw EUsage("the folder " + argument + " holds no *.txt measurement files");
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) files.push_back((fs::path(argument) / name).string());
     }
-    return reachedEnd;
+    return files;
+}
+
+std::string OutputStem(const std::string& path)
+{
+    std::string name = fs::path(path).filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+    return name;
+}
+
+// Each input's echo and curve files, refusing two inputs that would share them.
+std::vector<TOutputFiles> OutputFilesOf(const std::vector<std::string>& inputs, const std::string& outDir)
+{
+    std::vector<TOutputFiles> outputs;
+    std::map<std::string, std::string> owners;
+    for (const std::string& input : inputs) {
+        const fs::path folder = outDir.empty() ? fs::path(input).parent_path() : fs::path(outDir);
+        const std::string base = (folder / OutputStem(input)).string();
+        const auto [owner, fresh] = owners.emplace(base, input);
+        if (!fresh)
+            throw EUsage("the inputs " + owner->second + " and " + input + " would both write " + base +
+                         ".echo and " + base + ".curve; give them different names or fit them separately");
+        outputs.push_back({base + ".echo", base + ".curve"});
+    }
+    return outputs;
+}
+
+void WriteSummaryFile(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".partial";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        file.flush();
+        if (!file) {
+            std::remove(temporary.c_str());
+            throw std::runtime_error("cannot write the summary " + path);
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write the summary " + path);
+    }
+}
+
+std::string ProgressLine(int done, int total, double elapsed)
+{
+    std::string line = "quelfit: " + std::to_string(done) + " of " + std::to_string(total) + " files, " +
+                       std::to_string(static_cast<int>(elapsed)) + " s";
+    if (done > 0 && done < total)
+        line += ", about " + std::to_string(static_cast<int>(elapsed / done * (total - done) + 0.5)) + " s left";
+    return line;
+}
+
+// Fits every input on `jobs` threads; prints each file's output in input
+// order as soon as it and the files before it are done.
+int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& inputs, std::ostream& out,
+                 std::ostream& err)
+{
+    const std::vector<TOutputFiles> outputs = OutputFilesOf(inputs, options.outDir);
+    if (!options.outDir.empty()) fs::create_directories(options.outDir);
+    const int total = static_cast<int>(inputs.size());
+    struct TSlot {
+        bool done = false;
+        TFileOutcome outcome;
+        std::string out, err;
+    };
+    std::vector<TSlot> slots(inputs.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    int next = 0;
+    auto work = [&] {
+        for (;;) {
+            int index;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (next == total || BatchInterrupted) return;
+                index = next++;
+            }
+            std::ostringstream fileOut, fileErr;
+            if (!options.json) fileOut << "==> " << inputs[index] << " <==\n";
+            TFileOutcome outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true);
+            std::lock_guard<std::mutex> lock(mutex);
+            slots[index] = {true, std::move(outcome), fileOut.str(), fileErr.str()};
+            finished.notify_all();
+        }
+    };
+    const int jobs = std::max(1, std::min(total, options.jobs > 0 ? options.jobs
+                                                                   : static_cast<int>(std::thread::hardware_concurrency())));
+    std::vector<std::thread> workers;
+    for (int i = 0; i < jobs; ++i) workers.emplace_back(work);
+
+    const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+    const TBatchClock::time_point start = TBatchClock::now();
+    std::vector<nlohmann::ordered_json> rows;
+    bool everyFileReachedItsEnd = true;
+    int printed = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (printed < total) {
+        if (!slots[printed].done) {
+            // After Ctrl-C the files never started have no row.
+            if (BatchInterrupted && printed >= next) break;
+            finished.wait_for(lock, std::chrono::milliseconds(200));
+            const int done = static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const TSlot& s) { return s.done; }));
+            if (showProgress) err << '\r' << ProgressLine(done, total, SecondsSince(start)) << "\x1b[K" << std::flush;
+            continue;
+        }
+        TSlot& slot = slots[printed++];
+        if (showProgress) err << "\r\x1b[K";
+        out << slot.out << std::flush;
+        err << slot.err << std::flush;
+        everyFileReachedItsEnd = everyFileReachedItsEnd && slot.outcome.reachedEnd;
+        rows.push_back(SummaryRow(slot.outcome, options.polish));
+    }
+    lock.unlock();
+    for (std::thread& worker : workers) worker.join();
+    if (showProgress) err << "\r\x1b[K" << std::flush;
+    if (!options.summaryPath.empty()) WriteSummaryFile(options.summaryPath, SummaryText(rows, options.summaryPath));
+    return everyFileReachedItsEnd && printed == total && !BatchInterrupted ? 0 : 1;
 }
 
 }  // namespace
@@ -98,21 +219,9 @@ bool IsBatchInvocation(int argc, const char* const* argv)
 
 int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    CLI::App app("Quelfit without a window: runs Start on FILE and prints the report.", "quelfit");
+    CLI::App app("Quelfit without a window: runs Start on each FILE and prints the report.", "quelfit");
     TBatchOptions options;
-    app.add_flag("--batch", "run without a window (required)")->required();
-    app.add_flag("--hole", options.hole, "the Hole option (measured values negated for the fit)");
-    app.add_option("--fix", options.fixed, "hold a parameter fixed (Fixed a ... d)")
-        ->check(CLI::IsMember({"a", "b", "c", "d"}));
-    app.add_option("--a", options.a, "Initial Number of a (Edit1)");
-    app.add_option("--b", options.b, "Initial Number of b (Edit2)");
-    app.add_option("--c", options.c, "Initial Number of c (Edit3)");
-    app.add_option("--d", options.d, "Initial Number of d (Edit4)");
-    app.add_option("--skip", options.skipped, "skip point 1, 2, 3 or 4")->check(CLI::Range(1, 4));
-    app.add_option("--skip-n", options.skipN, "skip the point given by this text (Edit20)");
-    app.add_option("--repeat", options.repeat, "run Start this many times")->check(CLI::PositiveNumber);
-    app.add_flag("--json", options.json, "one JSON object per run");
-    app.add_option("FILE", options.file, "the measurement file (Edit15)")->required();
+    AddOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -123,12 +232,23 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
         return 2;
     }
 
-    TMemoryFitterWindow window;
-    ConfigureWindow(options, app, window);
-    TFitterState state;
-    bool everyRunReachedItsEnd = true;
-    for (int run = 0; run < options.repeat; ++run) {
-        if (!RunOnce(window, state, options.json, out, err)) everyRunReachedItsEnd = false;
+    TInterruptHandler interruptHandler;
+    try {
+        const std::vector<std::string> inputs = ExpandInputs(options.inputs);
+        const bool single = inputs.size() == 1 && options.inputs.size() == 1 && inputs[0] == options.inputs[0] &&
+                            options.outDir.empty();
+        if (!single) return FitManyFiles(options, inputs, out, err);
+        const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+        const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress);
+        if (!options.summaryPath.empty())
+            WriteSummaryFile(options.summaryPath,
+                             SummaryText({SummaryRow(outcome, options.polish)}, options.summaryPath));
+        return outcome.reachedEnd && !BatchInterrupted ? 0 : 1;
+    } catch (const EUsage& error) {
+        err << "quelfit: " << error.what() << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        err << "quelfit: " << error.what() << '\n';
+        return 1;
     }
-    return everyRunReachedItsEnd ? 0 : 1;
 }

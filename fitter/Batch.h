@@ -1,9 +1,13 @@
-// The Start run without a window, for scripts and for checking the fitter on
-// many files:
-//   quelfit --batch [--hole] [--fix a|b|c|d]... [--a TEXT] [--b TEXT] [--c TEXT]
-//           [--d TEXT] [--skip 1|2|3|4]... [--skip-n TEXT] [--repeat K] [--json] FILE
+// The Start run without a window, for scripts and for fitting many files:
+//   quelfit --batch [--pattern line|hole|auto] [--hole] [--fix a|b|c|d]... [--a TEXT] [--b TEXT]
+//           [--c TEXT] [--d TEXT] [--skip 1|2|3|4]... [--skip-n TEXT] [--repeat K] [--json]
+//           [--time-limit SECONDS] [--quiet] [--out DIR] [--summary FILE] [--jobs N] FILE|FOLDER...
 // Every box starts at its text at program start except what the options set;
 // between repeats the boxes keep what the previous run left, as in the window.
+// One FILE without --out writes TESTout.TXT and TESTout.tmp in the current
+// folder, as the window does; several files (or a folder's *.txt files) are
+// each fitted as if the program had just started, writing <name>.echo and
+// <name>.curve into DIR or beside each input.
 #pragma once
 
 #include <ostream>
@@ -12,7 +16,8 @@
 bool IsBatchInvocation(int argc, const char* const* argv);
 
 // Runs Start as asked. Plain output: the report lines on `out`, texts written
-// into Edit15 or Edit20 and message-box texts on `err`. With --json, one object
-// per run and line on `out`. Returns 0 when every run reached its end, 1 when a
-// run was stopped by a message, 2 on a usage error.
+// into Edit15 or Edit20, message-box texts and explanations on `err`. With
+// --json, one object per run and line on `out`. Returns 0 when every run
+// reached its end, 1 when a run was stopped by a message or by Stop (a time
+// limit, Ctrl-C), 2 on a usage error.
 int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

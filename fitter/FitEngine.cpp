@@ -49,13 +49,15 @@ double Stored(Extended value)
 
 // Within a residual sum every input is finite and the only infinity comes from
 // the exponential, so the first fault is always an overflow; an invalid
-// operation can only follow one. The chain values are passed so that their
-// last updates are made before the flags are read.
+// operation can only follow one. A sum that overflowed anywhere (the rate d/c,
+// E^j, a residual, its square, the running sum) is +infinity: a trial the
+// search never takes. The chain values are passed so that their last updates
+// are made before the flags are read.
 __attribute__((noipa)) double CheckedSum(double value, double, double)
 {
     if (std::fetestexcept(FE_OVERFLOW)) {
         ClearFloatingPointFlags();
-        throw EFloatingPointTrap(TrapOverflowText);
+        return INFINITY;
     }
     CheckFloatingPointTraps();
     return value;
@@ -83,6 +85,7 @@ double PlainSum(const TMeasurementSeries& series, double a, double b, double c, 
     double E = 0, P = 0;
     if (exponential) {
         const double q = CheckedSum(Stored(Extended(d) / c), 0, 0);
+        if (std::isinf(q)) return q;
         E = std::exp(q);
         ClearFloatingPointFlags();  // the exponential never traps
         P = E;
@@ -596,6 +599,7 @@ private:
     bool powersValid = false;   // powers hold E^j for the current c > 0 and d
     bool lessOneValid = false;  // and lessOne holds E^j - 1, exact
     bool stepsValid = false;    // steps hold b*j for the current b
+    bool powersOverflowed = false, stepsOverflowed = false;  // in forming the valid chains
     bool trialChainFormed = false, trialLessOneFormed = false;
 
     // Recent sums, by the exact bits of their point.
@@ -676,11 +680,14 @@ double TEngineRun::SumAt(double ta, double tb, double tc, double td)
     return sum;
 }
 
+// The chains of the current point. Where one overflowed (the current sum is
+// then +infinity), every trial that reads it overflows as well.
 void TEngineRun::UsePowers()
 {
     if (powersValid) return;
-    // The current point's own sum formed this chain without a fault.
-    const double E = std::exp(Stored(Extended(d) / c));
+    const double q = Stored(Extended(d) / c);
+    const bool rateOverflowed = TrapRaised(q, 0, 0);
+    const double E = std::exp(q);
     ClearFloatingPointFlags();
     powers[1] = E;
     auto exact = [](double P) { return P >= 0.5 && P <= 0x1p53; };
@@ -689,6 +696,8 @@ void TEngineRun::UsePowers()
         powers[j + 1] = Stored(Extended(E) * powers[j]);
         lessOneValid &= exact(powers[j + 1]);
     }
+    powersOverflowed = rateOverflowed || TrapRaised(powers[series.n + 1], 0, 0);
+    ClearFloatingPointFlags();
     if (lessOneValid)
         for (int j = 1; j <= series.n + 1; ++j) lessOne[j] = powers[j] - 1;
     powersValid = true;
@@ -699,6 +708,8 @@ void TEngineRun::UseSteps()
     if (stepsValid) return;
     steps[1] = b;
     for (int j = 1; j <= series.n; ++j) steps[j + 1] = Stored(Extended(b) + steps[j]);
+    stepsOverflowed = TrapRaised(steps[series.n + 1], 0, 0);
+    ClearFloatingPointFlags();
     stepsValid = true;
 }
 
@@ -733,11 +744,13 @@ bool TEngineRun::FastTrialSum(double value, double& sum)
     const bool exponential = std::isgreater(V == TVaries::C ? value : c, 0.0);
     if constexpr (V == TVaries::A || V == TVaries::B) {
         if (exponential) UsePowers();
+        if (exponential && powersOverflowed) return false;
         const bool exact = exponential && lessOneValid;
         in.powers = exact ? lessOne : powers;
         if constexpr (V == TVaries::A) {
             in.a = value;
             UseSteps();
+            if (stepsOverflowed) return false;
             in.steps = steps;
             if (!exponential) return FastSum<false, false, false>(in, sum);
             return exact ? FastSum<false, false, true, true>(in, sum) : FastSum<false, false, true>(in, sum);
@@ -749,6 +762,7 @@ bool TEngineRun::FastTrialSum(double value, double& sum)
         }
     } else {
         UseSteps();
+        if (stepsOverflowed) return false;
         in.steps = steps;
         if (!exponential) return FastSum<false, false, false>(in, sum);
         in.c = V == TVaries::C ? value : c;
@@ -759,18 +773,21 @@ bool TEngineRun::FastTrialSum(double value, double& sum)
     }
 }
 
-// The last trial was taken: the chain it formed becomes the current one.
+// The last trial was taken: the chain it formed, which did not overflow since
+// its sum is finite, becomes the current one.
 template <TVaries V>
 void TEngineRun::Taken()
 {
     if constexpr (V == TVaries::B) {
         if (trialChainFormed) std::swap(steps, trialSteps);
         stepsValid = trialChainFormed;
+        stepsOverflowed = false;
     } else if constexpr (V == TVaries::C || V == TVaries::D) {
         if (trialChainFormed) std::swap(powers, trialPowers);
         if (trialChainFormed && trialLessOneFormed) std::swap(lessOne, trialLessOne);
         powersValid = trialChainFormed;
         lessOneValid = trialChainFormed && trialLessOneFormed;
+        powersOverflowed = false;
     }
 }
 
@@ -921,8 +938,7 @@ bool TEngineRun::CurvatureEnds()
     if (!(std::isgreater(CurrentSum, TargetSum) && engine.LoopCount > 10000 && StepC < 1e-5 &&
           StepA < 1e-5 && StepB < 1e-5 && StepD < 1e-5))
         return false;
-    const double t = CheckedValue(Stored(Extended(d) / c * series.n));
-    return CurvatureEndsSearch(t);
+    return CurvatureEndsSearchAt(c, d, series.n);
 }
 
 void TEngineRun::Restart()
@@ -1054,4 +1070,14 @@ TFitOutcome FitExpModel(const TMeasurementSeries& series, const TFitStart& start
 bool CurvatureEndsSearch(double t)
 {
     return 1 + Extended(t) > ((1.0L / 3) * t + 1) * ((Extended(t) * t) * 0.5) * (100.0 / 3);
+}
+
+bool CurvatureEndsSearchAt(double c, double d, int n)
+{
+    const double t = Stored(Extended(d) / c * n);
+    if (TrapRaised(t, 0, 0)) {
+        ClearFloatingPointFlags();
+        return false;
+    }
+    return CurvatureEndsSearch(t);
 }

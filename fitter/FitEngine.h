@@ -7,8 +7,9 @@
 // Sum of squared residuals of the model over the points that take part.
 // A point takes part unless its value is below -1e98. When c is not positive
 // the exponential term is left out and the model is the line a + b*x.
-// An overflow throws EFloatingPointTrap; an overflowing exponential gives an
-// infinite sum instead.
+// A sum that overflows anywhere (d/c, E^j, a residual, its square, the running
+// sum), or whose exponential does, is +infinity: a point the search never
+// takes.
 double ExpModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d);
 
 enum class TFitPhase { First, AfterRestart };
@@ -51,8 +52,8 @@ public:
 
 // Fits a..d from `start`, holding the fixed ones, against the line's spread
 // ThreeSN2; reads and writes the engine state (direction flags, loop count,
-// best record) as the search goes. An arithmetic fault throws
-// EFloatingPointTrap (common/FloatTraps.h) with the trap's text; the engine
+// best record) as the search goes. An arithmetic fault outside the residual
+// sums throws EFloatingPointTrap (common/FloatTraps.h) with the trap's text; the engine
 // state then keeps what the search had done up to the fault (LoopCount is set
 // to 0 only after the start point's sum, so a fault there leaves the previous
 // run's count). A search stopped by the observer returns Stopped and leaves the
@@ -64,3 +65,7 @@ TFitOutcome FitExpModel(const TMeasurementSeries& series, const TFitStart& start
 // The curvature test's closing condition on t = (d/c)*n: true when the second-
 // and third-order terms of exp(t) stay below 3 % of 1 + t.
 bool CurvatureEndsSearch(double t);
+
+// The same at t = (d/c)*n rounded to double. With c = 0, or t beyond the
+// double range, there is no t, and the test does not end the search.
+bool CurvatureEndsSearchAt(double c, double d, int n);

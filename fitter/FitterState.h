@@ -2,12 +2,22 @@
 // as the program (the form owns it); each test can start from a fresh one.
 #pragma once
 
+#include <string>
+
 #include "FitResult.h"
 #include "FitterTypes.h"
+
+// Where a run writes its files: the program's fixed names in the current
+// folder, unless batch mode names others.
+struct TOutputFiles {
+    std::string EchoPath = "TESTout.TXT";
+    std::string CurvePath = "TESTout.tmp";
+};
 
 struct TFitterState {
     TMeasurementSeries Series;
     TFitEngineState Engine;
     double PatternSign = 1.0;  // +1.0 for Line, -1.0 for Hole
     TRunResult LastRun;        // what the last Start run left beside the window
+    TOutputFiles Outputs;
 };

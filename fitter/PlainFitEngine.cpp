@@ -20,13 +20,15 @@ double Stored(Extended value)
 
 // Within a residual sum every input is finite and the only infinity comes from
 // the exponential, so the first fault is always an overflow; an invalid
-// operation can only follow one. The chain values are passed so that their
-// last updates are made before the flags are read.
+// operation can only follow one. A sum that overflowed anywhere (the rate d/c,
+// E^j, a residual, its square, the running sum) is +infinity: a trial the
+// search never takes. The chain values are passed so that their last updates
+// are made before the flags are read.
 __attribute__((noipa)) double CheckedSum(double value, double, double)
 {
     if (std::fetestexcept(FE_OVERFLOW)) {
         ClearFloatingPointFlags();
-        throw EFloatingPointTrap(TrapOverflowText);
+        return INFINITY;
     }
     CheckFloatingPointTraps();
     return value;
@@ -45,6 +47,7 @@ double Sum(const TMeasurementSeries& series, double a, double b, double c, doubl
     double E = 0, P = 0;
     if (exponential) {
         const double q = CheckedSum(Stored(Extended(d) / c), 0, 0);
+        if (std::isinf(q)) return q;
         E = std::exp(q);
         ClearFloatingPointFlags();  // the exponential never traps
         P = E;
@@ -68,6 +71,25 @@ double Sum(const TMeasurementSeries& series, double a, double b, double c, doubl
 bool CurvatureEnds(double t)
 {
     return 1 + Extended(t) > ((1.0L / 3) * t + 1) * ((Extended(t) * t) * 0.5) * (100.0 / 3);
+}
+
+// True when a trap flag is raised; the value is passed so that the operation
+// producing it is done before the flags are read.
+__attribute__((noipa)) bool TrapRaised(double)
+{
+    return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
+}
+
+// The curvature test's t = (d/c)*n. With c = 0, or t beyond the double range,
+// there is no t and the test does not end the search.
+bool CurvatureEndsAt(double c, double d, int n)
+{
+    const double t = Stored(Extended(d) / c * n);
+    if (TrapRaised(t)) {
+        ClearFloatingPointFlags();
+        return false;
+    }
+    return CurvatureEnds(t);
 }
 
 }  // namespace
@@ -250,8 +272,7 @@ TFitOutcome PlainFitExpModel(const TMeasurementSeries& series, const TFitStart& 
         // 7. Curvature test.
         if (std::isgreater(CurrentSum, TargetSum) && engine.LoopCount > 10000 && StepC < 1e-5 &&
             StepA < 1e-5 && StepB < 1e-5 && StepD < 1e-5) {
-            const double t = CheckedValue(Stored(Extended(d) / c * series.n));
-            if (CurvatureEnds(t)) return finish(FitConverged);
+            if (CurvatureEndsAt(c, d, series.n)) return finish(FitConverged);
         }
 
         // 8. Loop limit.

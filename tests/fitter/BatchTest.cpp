@@ -54,11 +54,13 @@ TEST(Batch, PlainOutputSplitsReportFromBoxesAndMessages)
     TBatchRun skip = RunBatch({"--batch", "--skip-n", "5a", "data.txt"});
     EXPECT_EQ(skip.exitCode, 1);
     EXPECT_EQ(skip.out, "j= 1  data=0\n");
-    EXPECT_EQ(skip.err, "'5a' は整数ではありません\n");
+    EXPECT_EQ(skip.err, "'5a' は整数ではありません\nquelfit: E201: Edit20, the Skip Data 'n' box, holds '5a', which "
+                        "is not a whole number; it must hold a point number such as 12.\n");
 
     TBatchRun range = RunBatch({"--batch", "--skip", "3", "--skip-n", "1000", "data.txt"});
     EXPECT_EQ(range.out, "j= 1  data=0\nLow data quality!!\n");
-    EXPECT_EQ(range.err, "NA\n");
+    EXPECT_EQ(range.err, "NA\nquelfit: F123: Fewer than two points are left to fit after the missing and skipped "
+                         "ones are taken out.\n");
 }
 
 TEST(Batch, JsonOneObjectPerRunAndBoxesCarryOver)
@@ -104,6 +106,52 @@ TEST(Batch, JsonCarriesTheEnginesLoopCountAndCode)
     EXPECT_TRUE(line["loop_count"].is_null());
     EXPECT_TRUE(line["iret"].is_null());
     EXPECT_EQ(line["boxes"]["Edit5"], "NA");
+}
+
+TEST(Batch, TimeLimitStopsTheRunAsStopDoes)
+{
+    // 500 points of a quadratic: the search creeps towards c = infinity for
+    // millions of passes.
+    TTempFolder folder;
+    std::string data = "n\t500\n";
+    for (int j = 1; j <= 500; ++j) data += std::to_string(j) + "\t" + std::to_string(1 + 0.01 * j + 2.8e-5 * j * j) + "\n";
+    WriteTextFile("long.txt", data);
+    WriteTextFile("TESTout.tmp", "previous curve");
+    TBatchRun run = RunBatch({"--batch", "--json", "--time-limit", "0.3", "long.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json object = nlohmann::json::parse(run.out);
+    ASSERT_EQ(object["report"].size(), 1u);
+    const std::string line = object["report"][0];
+    EXPECT_EQ(line.rfind("Stopped after ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 8), " passes.");
+    EXPECT_TRUE(object["stopped"].get<bool>());
+    EXPECT_TRUE(object["iret"].is_null());
+    EXPECT_EQ(object["message"]["code"], "S401");
+    EXPECT_TRUE(object["result"]["winner"].is_null());
+    EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve");  // no curve file written
+    EXPECT_EQ(object["boxes"]["Edit5"], "NA");
+}
+
+TEST(Batch, JsonResultNamesTheWinnerAndItsNumbers)
+{
+    TTempFolder folder;
+    WriteTextFile("rise.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/rise.txt"));
+    const nlohmann::json hole = nlohmann::json::parse(RunBatch({"--batch", "--json", "--hole", "rise.txt"}).out);
+    const nlohmann::json& result = hole["result"];
+    EXPECT_EQ(result["winner"], "model");
+    EXPECT_EQ(result["pattern"], "hole");
+    EXPECT_EQ(result["points"], 29);
+    EXPECT_EQ(result["model"]["code"], 1);
+    EXPECT_TRUE(result["model"]["converged"].get<bool>());
+    // In the user's sign, as the Answer boxes show it.
+    EXPECT_LT(result["model"]["c"].get<double>(), 0);
+    EXPECT_EQ(hole["boxes"]["Edit7"].get<std::string>().substr(0, 1), "-");
+    EXPECT_FALSE(hole["stopped"].get<bool>());
+    EXPECT_TRUE(hole["message"].is_null());
+
+    const nlohmann::json line = nlohmann::json::parse(RunBatch({"--batch", "--json", "rise.txt"}).out);
+    EXPECT_EQ(line["result"]["winner"], "line");
+    EXPECT_EQ(line["result"]["pattern"], "line");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FitEngine.h"
+#include "FitEngineCases.h"
 #include "FitEngineSpeed.h"
 #include "FloatTraps.h"
 #include "LinearFit.h"
@@ -14,38 +15,12 @@
 
 namespace {
 
-using Extended = long double;
-
-TMeasurementSeries SeriesOf(const std::vector<double>& values)
-{
-    TMeasurementSeries series;
-    series.n = static_cast<int>(values.size());
-    for (int j = 1; j <= series.n; ++j) {
-        series.y[j] = values[j - 1];
-        if (IsPresent(series.y[j])) ++series.m;
-    }
-    return series;
-}
-
-// y = a + b*j + c*(exp(d/c*j) - 1) + noise, in plain double arithmetic.
-TMeasurementSeries ModelSeries(int n, double a, double b, double c, double d, double noise, unsigned seed)
-{
-    std::mt19937_64 random(seed);
-    std::normal_distribution<double> gauss(0, 1);
-    std::vector<double> values;
-    for (int j = 1; j <= n; ++j) values.push_back(a + b * j + c * (std::exp(d / c * j) - 1) + noise * gauss(random));
-    return SeriesOf(values);
-}
+using namespace engine_cases;
 
 double ThreeSN4Of(double sum, int validCount)
 {
     const double q = static_cast<double>(Extended(sum) / (validCount - 4));
     return static_cast<double>(3 * std::sqrt(Extended(q)));
-}
-
-bool SameBits(double x, double y)
-{
-    return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
 TEST(CurvatureEndsSearch, OnlyNearlyStraightTerms)
@@ -55,6 +30,23 @@ TEST(CurvatureEndsSearch, OnlyNearlyStraightTerms)
         bool ends;
     } cases[] = {{0.25, true}, {0.27, false}, {-0.2, true}, {-0.25, false}, {-4, true}, {0, true}};
     for (const auto& c : cases) EXPECT_EQ(CurvatureEndsSearch(c.t), c.ends) << c.t;
+}
+
+TEST(CurvatureEndsSearch, WithoutTNeverEnds)
+{
+    // t = (d/c)*n: no t for c = 0 (d/0, 0/0) nor beyond the double range; no
+    // trap flag is left raised.
+    const struct {
+        double c, d;
+        int n;
+        bool ends;
+    } cases[] = {{0, 1, 10, false},    {0, 0, 10, false},        {-0.0, -1, 10, false}, {1e-300, 1e10, 500, false},
+                 {1e-300, -1e10, 500, false}, {4, 0.25, 4, true}, {4, 0.27, 4, false},  {1, -0.008, 500, true}};
+    for (const auto& c : cases) {
+        ClearFloatingPointFlags();
+        EXPECT_EQ(CurvatureEndsSearchAt(c.c, c.d, c.n), c.ends) << c.c << " " << c.d;
+        EXPECT_NO_THROW(CheckFloatingPointTraps());
+    }
 }
 
 TEST(ExpModelResidualSum, PointsKeepTheirOwnNumbers)
@@ -75,16 +67,28 @@ TEST(ExpModelResidualSum, MinusOneE98TakesPartMinusOneE99DoesNot)
     EXPECT_EQ(ExpModelResidualSum(SeriesOf({0, MissingValue, 0}), 0, 0, 0, 0), 0);
 }
 
-TEST(ExpModelResidualSum, OverflowingExponentialGivesInfinityResidualOverflowTraps)
+TEST(ExpModelResidualSum, AnyOverflowGivesInfinity)
 {
-    const TMeasurementSeries series = SeriesOf({1, 2, 3});
-    EXPECT_EQ(ExpModelResidualSum(series, 0, 0, 1, 800), INFINITY);  // exp(800) is +inf
-    try {
-        ExpModelResidualSum(series, 0, 0, 1, 200);  // E^3 = exp(600) overflows the square
-        ADD_FAILURE() << "no trap";
-    } catch (const EFloatingPointTrap& trap) {
-        EXPECT_STREQ(trap.what(), TrapOverflowText);
+    // The same in the plain twin; a sum that does not overflow stays finite.
+    const struct {
+        const char* what;
+        TMeasurementSeries series;
+        double a, b, c, d;
+    } cases[] = {
+        {"exp(800) is +inf", SeriesOf({1, 2, 3}), 0, 0, 1, 800},
+        {"E^3 = exp(600) overflows the square", SeriesOf({1, 2, 3}), 0, 0, 1, 200},
+        {"d/c overflows upwards", SeriesOf({1, 2, 3}), 0, 0, 1e-300, 1e10},
+        {"d/c overflows downwards, E would be 0", SeriesOf({1, 2, 3}), 0, 0, 1e-300, -1e10},
+        {"E^3, formed after the last point, overflows", SeriesOf({1, 2}), 0, 0, 1e-200, 3e-198},
+        {"the running sum overflows", SeriesOf({1e154, 1e154}), 0, 0, 0, 0},
+        {"b*j overflows", SeriesOf({1, MissingValue}), 0, 1e308, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpModelResidualSum(c.series, c.a, c.b, c.c, c.d), INFINITY) << c.what;
+        EXPECT_EQ(PlainExpModelResidualSum(c.series, c.a, c.b, c.c, c.d), INFINITY) << c.what;
     }
+    EXPECT_EQ(ExpModelResidualSum(SeriesOf({1e154}), 0, 0, 0, 0), 1e308);
+    EXPECT_EQ(ExpModelResidualSum(SeriesOf({1, 2}), 0, 0, 1e-200, 2e-198), 1e-400L + 5);
 }
 
 TEST(FitExpModel, CFixedAbove200EndsAtTheCLimitWithTheRestartPoint)
@@ -103,48 +107,6 @@ TEST(FitExpModel, CFixedAbove200EndsAtTheCLimitWithTheRestartPoint)
     EXPECT_EQ(engine.LoopCount, 1);
     EXPECT_EQ(outcome.LoopCount, 1);
     EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(ExpModelResidualSum(series, a, 0, 250, 0), 20));
-}
-
-// Two series of 50 points whose runs pass c = 50 (the lifts) and c = 200
-// twice (the restart, then the c limit).
-TMeasurementSeries Concave(unsigned seed = 1)
-{
-    std::mt19937_64 random(seed);
-    std::normal_distribution<double> gauss(0, 1);
-    std::vector<double> values;
-    for (int j = 1; j <= 50; ++j) values.push_back(1 + 0.5 * j - 0.001 * j * j + 0.5 * gauss(random));
-    return SeriesOf(values);
-}
-
-TMeasurementSeries NoisyLine(unsigned seed = 1)
-{
-    std::mt19937_64 random(seed);
-    std::normal_distribution<double> gauss(0, 1);
-    std::vector<double> values;
-    for (int j = 1; j <= 50; ++j) values.push_back(10 + 0.01 * j + 0.5 * gauss(random));
-    return SeriesOf(values);
-}
-
-struct TRun {
-    TMeasurementSeries series;
-    TLinearResult line;
-    TFitStart start;
-};
-
-// The run as the driver starts it: free parameters from the series and the
-// line, fixed ones (bits 1, 2, 4, 8 for a, b, c, d) at 3.5, 0.25, 20, 0.1.
-TRun DriverRun(const TMeasurementSeries& series, int fixed)
-{
-    TRun run{series, {}, {}};
-    FitLine(series, run.line);
-    TFitStart& p = run.start;
-    p.FixedA = fixed & 1, p.FixedB = fixed & 2;
-    p.FixedC = fixed & 4, p.FixedD = fixed & 8;
-    p.a = p.FixedA ? 3.5 : static_cast<double>((Extended(series.y[1]) - series.y[2]) * 1.1 + series.y[1]);
-    p.b = p.FixedB ? 0.25 : 0;
-    p.c = p.FixedC ? 20 : 1;
-    p.d = p.FixedD ? 0.1 : run.line.B;
-    return run;
 }
 
 struct TProgress : TFitObserver {
@@ -300,22 +262,36 @@ TEST(FitExpModel, LoopLimitLeavesLoopCountAt2000001)
     EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(engine.BestSum, 5));
 }
 
-TEST(FitExpModel, OverflowAtTheStartPointLeavesEverythingAsItWas)
+TEST(FitExpModel, OverflowAtTheStartPointIsNeverRecordedTheSearchGoesOn)
 {
+    // c = 1, d = 100: exp(100)^j overflows at the start point and at every
+    // trial near it, so the steps shrink until the search ends without ever
+    // writing the best record: the run returns the record it found.
     std::vector<double> steep;
     for (int j = 1; j <= 20; ++j) steep.push_back(100.0 * j);
-    const TRun run = DriverRun(SeriesOf(steep), 0);  // c = 1, d = 100: exp(100)^j
+    const TRun run = DriverRun(SeriesOf(steep), 0);
     TFitEngineState engine;
     engine.LoopCount = 1234;
-    engine.BestSum = 77;
-    try {
-        FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
-        ADD_FAILURE() << "no trap";
-    } catch (const EFloatingPointTrap& trap) {
-        EXPECT_STREQ(trap.what(), TrapOverflowText);
-    }
-    EXPECT_EQ(engine.LoopCount, 1234);
-    EXPECT_EQ(engine.BestSum, 77);
+    engine.BestA = 1, engine.BestB = 2, engine.BestC = 3, engine.BestD = 4;
+    const TFitOutcome outcome = FitExpModel(run.series, run.start, run.line.ThreeSN2, engine);
+    EXPECT_EQ(outcome.ReturnCode, FitConverged);
+    EXPECT_EQ(engine.LoopCount, 18);
+    EXPECT_EQ(engine.BestSum, 1e99);
+    EXPECT_EQ(outcome.ThreeSN4, ThreeSN4Of(1e99, 20));
+    EXPECT_TRUE(outcome.a == 1 && outcome.b == 2 && outcome.c == 3 && outcome.d == 4);
+}
+
+TEST(FitExpModel, OverflowingTrialsLoseAndTheRunEnds)
+{
+    // 50 plus noise: after 15 passes the search tries points whose residuals
+    // square beyond the double range. It ends at the loop limit (in the long
+    // comparison); here it must get past the first thousand passes.
+    const TRun run = DriverRun(FileSeries(QUEL_ENGINE_DATA "/flat_noise_n400.txt"), 0);
+    TFitEngineState engine;
+    const TOutcome outcome = Outcome(FitExpModel, run.series, run.start, run.line.ThreeSN2, engine, 2);
+    EXPECT_EQ(outcome.ending, "stopped");
+    EXPECT_EQ(outcome.engine.LoopCount, 2000);
+    EXPECT_LT(outcome.engine.BestSum, ExpModelResidualSum(run.series, run.start.a, run.start.b, run.start.c, run.start.d));
 }
 
 TEST(FitExpModel, FourPointsTrapOnTheSpreadAfterWritingTheBestPoint)
@@ -363,14 +339,6 @@ TEST(FitExpModel, ThreePointsGiveTheDefaultNaNSpread)
 
 // ---- The engine's fast sums against the plain engine, bit for bit ----------
 
-// Everything a run leaves: the code or the trap's text, the parameters and the
-// engine's state.
-struct TOutcome {
-    std::string ending;
-    TFitOutcome result;
-    TFitEngineState engine;
-};
-
 void ExpectSame(const TOutcome& fast, const TOutcome& plain, const std::string& what)
 {
     EXPECT_EQ(fast.ending, plain.ending) << what;
@@ -388,93 +356,6 @@ void ExpectSame(const TOutcome& fast, const TOutcome& plain, const std::string& 
     EXPECT_TRUE(SameBits(fe.BestSum, pe.BestSum) && SameBits(fe.BestA, pe.BestA) && SameBits(fe.BestB, pe.BestB) &&
                 SameBits(fe.BestC, pe.BestC) && SameBits(fe.BestD, pe.BestD))
         << what;
-}
-
-// Ends a run after a number of progress calls, to keep the comparison short.
-struct TStopped {};
-struct TStopAfter : TFitObserver {
-    int calls;
-    explicit TStopAfter(int calls) : calls(calls) {}
-    void OnProgress(const TFitProgress&) override
-    {
-        if (--calls == 0) throw TStopped{};
-    }
-};
-
-template <typename TFit>
-TOutcome Outcome(TFit fit, const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
-                 const TFitEngineState& engine, int progressCalls)
-{
-    TOutcome outcome{"", {}, engine};
-    TStopAfter stop(progressCalls);
-    try {
-        outcome.result = fit(series, start, ThreeSN2, outcome.engine, &stop);
-        outcome.ending = std::to_string(outcome.result.ReturnCode);
-    } catch (const EFloatingPointTrap& trap) {
-        outcome.ending = trap.what();
-    } catch (const TStopped&) {
-        outcome.ending = "stopped";
-    }
-    return outcome;
-}
-
-// Random series of the kinds that matter: model curves with noise, exact
-// integer data (zero residuals, exact sums), steep curves that overflow,
-// gaps, a value of exactly -1e98, and extreme start values.
-struct TRandomCase {
-    TMeasurementSeries series;
-    TFitStart params;
-    double ThreeSN2 = 0;
-    TFitEngineState engine;
-};
-
-TRandomCase RandomCase(std::mt19937_64& random, int maxPoints)
-{
-    std::uniform_real_distribution<double> uniform(-1, 1);
-    std::normal_distribution<double> gauss(0, 1);
-    auto below = [&](int k) { return static_cast<int>(random() % static_cast<unsigned>(k)); };
-    TRandomCase c;
-    const int n = 4 + below(maxPoints - 3);
-    const int kind = below(5);
-    const double a = 5 * uniform(random), b = 0.2 * uniform(random), cc = 1 + 60 * std::fabs(uniform(random));
-    const double d = (kind == 3 ? 0.5 : 0.05) * uniform(random) * cc / 10;
-    const double noise = kind == 1 ? 0 : std::pow(10.0, -3 * std::fabs(uniform(random)));
-    std::vector<double> values;
-    for (int j = 1; j <= n; ++j) {
-        double v = a + b * j + cc * (std::exp(d / cc * j) - 1) + noise * gauss(random);
-        if (kind == 1) v = std::round(3 * uniform(random) + j * below(3));  // exact small integers
-        if (kind == 2) v = gauss(random);
-        if (kind == 4) v = std::ldexp(1.0, below(4) - 2) * j;  // powers of two: exact squares
-        if (below(12) == 0) v = MissingValue;
-        values.push_back(v);
-    }
-    if (below(25) == 0) values[below(n)] = -1e98;
-    if (below(30) != 0) {  // the driver's first rule for a, mostly
-        if (!IsPresent(values[0])) values[0] = a + b;
-        if (!IsPresent(values[1])) values[1] = a + 2 * b;
-    }
-    c.series = SeriesOf(values);
-    TLinearResult line;
-    try {
-        c.ThreeSN2 = FitLine(c.series, line) ? line.ThreeSN2 : 1;
-    } catch (const EFloatingPointTrap&) {
-        c.ThreeSN2 = 0.5;
-    }
-    if (!std::isfinite(c.ThreeSN2)) c.ThreeSN2 = 1;
-    TFitStart& p = c.params;
-    const int fixed = below(2) == 0 ? 0 : below(15);
-    p.FixedA = fixed & 1, p.FixedB = fixed >> 1 & 1, p.FixedC = fixed >> 2 & 1, p.FixedD = fixed >> 3 & 1;
-    if (below(3) != 0) {
-        p.a = static_cast<double>((Extended(c.series.y[1]) - c.series.y[2]) * 1.1 + c.series.y[1]);
-        p.b = 0, p.c = 1, p.d = line.B;
-    } else {
-        p.a = 10 * uniform(random), p.b = uniform(random), p.c = below(4) == 0 ? -uniform(random) : 100 * uniform(random);
-        p.d = below(10) == 0 ? 300 * uniform(random) : uniform(random);
-    }
-    c.engine.UpFirstA = below(2), c.engine.UpFirstB = below(2), c.engine.UpFirstC = below(2), c.engine.UpFirstD = below(2);
-    c.engine.LoopCount = 7;
-    c.engine.BestA = 1, c.engine.BestB = 2, c.engine.BestC = 3, c.engine.BestD = 4;
-    return c;
 }
 
 class FastSums : public ::testing::Test {
@@ -526,11 +407,7 @@ TEST_F(FastSums, RunsMatchThePlainEngineBitForBit)
         const TOutcome plain = Outcome(PlainFitExpModel, c.series, c.params, c.ThreeSN2, c.engine, 5);
         for (const bool fast : {true, false}) {
             UseFastResidualSums(fast);
-            const TOutcome outcome = Outcome(
-                [](const TMeasurementSeries& s, const TFitStart& p, double t, TFitEngineState& e, TFitObserver* o) {
-                    return FitExpModel(s, p, t, e, o);
-                },
-                c.series, c.params, c.ThreeSN2, c.engine, 5);
+            const TOutcome outcome = Outcome(FitExpModel, c.series, c.params, c.ThreeSN2, c.engine, 5);
             ExpectSame(outcome, plain, "case " + std::to_string(i) + (fast ? " fast" : " plain sums"));
         }
     }

@@ -1,0 +1,255 @@
+#include "BatchRun.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "PatternChoice.h"
+#include "ResultJson.h"
+#include "RunControl.h"
+
+std::atomic<bool> BatchInterrupted{false};
+
+namespace {
+
+using C = TFitterControl;
+using nlohmann::json;
+
+extern "C" void OnInterrupt(int)
+{
+    BatchInterrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void ConfigureWindow(const TBatchOptions& options, const std::string& path, TMemoryFitterWindow& window)
+{
+    window.SetChecked(C::RadioButton2, options.pattern == "hole");
+    const C fixBoxes[] = {C::CheckBox1, C::CheckBox2, C::CheckBox3, C::CheckBox4};
+    for (const std::string& name : options.fixed) window.SetChecked(fixBoxes[name[0] - 'a'], true);
+    const std::optional<std::string>* texts[] = {&options.a, &options.b, &options.c, &options.d};
+    const C initials[] = {C::Edit1, C::Edit2, C::Edit3, C::Edit4};
+    for (int i = 0; i < 4; ++i) {
+        if (*texts[i]) window.boxes[initials[i]] = **texts[i];
+    }
+    const C skipBoxes[] = {C::CheckBox5, C::CheckBox6, C::CheckBox7, C::CheckBox8};
+    for (int point : options.skipped) window.SetChecked(skipBoxes[point - 1], true);
+    if (options.skipN) {
+        window.SetChecked(C::CheckBox9, true);
+        window.boxes[C::Edit20] = *options.skipN;
+    }
+    window.boxes[C::Edit15] = path;
+}
+
+json RunObject(TMemoryFitterWindow& window, const TFitterState& state)
+{
+    json boxes = json::object();
+    for (C box : {C::Edit1, C::Edit2, C::Edit3, C::Edit4, C::Edit5, C::Edit6, C::Edit7, C::Edit8, C::Edit15,
+                  C::Edit20}) {
+        boxes[ControlName(box)] = window.boxes[box];
+    }
+    json run = {{"report", window.report}, {"boxes", boxes}};
+    run["message_box"] = window.messageBoxes.empty() ? json(nullptr) : json(window.messageBoxes.back());
+    const TRunResult& last = state.LastRun;
+    const bool fitted = last.Fit && last.Fit->Model == TModelStatus::Fitted;
+    const bool stopped = last.Fit && last.Fit->Model == TModelStatus::Stopped;
+    // A search that faulted leaves the engine's count as the fault left it.
+    run["loop_count"] = last.EngineEntered && !stopped ? json(state.Engine.LoopCount) : json(nullptr);
+    run["iret"] = fitted ? json(last.Fit->Engine.ReturnCode) : json(nullptr);
+    run.update(RunResultJson(last));
+    return run;
+}
+
+// Warnings and the stopping message's explanation, for a reader of stderr.
+void PrintNotes(const TRunNotes& notes, std::ostream& err)
+{
+    for (const TWarning& warning : notes.Warnings) {
+        err << "quelfit: warning " << warning.Code << ": " << warning.File;
+        if (warning.Line > 0) err << ", line " << warning.Line;
+        err << ": " << warning.Text << '\n';
+    }
+    if (!notes.Stop.Code.empty()) err << "quelfit: " << notes.Stop.Code << ": " << notes.Stop.Explanation << '\n';
+}
+
+void PrintRun(TMemoryFitterWindow& window, const TFitterState& state, const json& autoRuns, const TBatchOptions& options,
+              const std::string& path, bool fileKey, std::ostream& out, std::ostream& err)
+{
+    if (options.json) {
+        json run = RunObject(window, state);
+        if (!autoRuns.is_null() && run["result"].is_object()) run["result"]["auto"] = autoRuns;
+        if (fileKey) run["file"] = path;
+        out << run.dump() << '\n';
+        return;
+    }
+    for (const std::string& line : window.report) out << line << '\n';
+    for (C box : window.boxWrites) {
+        if (box == C::Edit15 || box == C::Edit20) err << window.boxes[box] << '\n';
+    }
+    for (const std::string& text : window.messageBoxes) err << text << '\n';
+    PrintNotes(state.LastRun.Notes, err);
+}
+
+void ClearRecord(TMemoryFitterWindow& window)
+{
+    window.report.clear();
+    window.messageBoxes.clear();
+    window.messageDetails.clear();
+    window.boxWrites.clear();
+    window.captions.clear();
+}
+
+// A folder of its own beside the outputs for the two runs of auto, removed
+// with whatever the run that is not kept wrote there.
+class TScratchFolder {
+public:
+    explicit TScratchFolder(const std::string& besidePath)
+    {
+        std::filesystem::path folder = std::filesystem::path(besidePath).parent_path();
+        std::string pattern = (folder.empty() ? std::string(".") : folder.string()) + "/.quelfit-auto.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a working folder beside " + besidePath);
+        path_ = pattern;
+    }
+    ~TScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TOutputFiles Outputs(const char* name) const
+    {
+        return {path_ + "/" + name + ".echo", path_ + "/" + name + ".curve"};
+    }
+
+private:
+    std::string path_;
+};
+
+json PatternJson(bool reachedEnd, const TRunResult& run)
+{
+    if (!run.Fit || run.Fit->Model == TModelStatus::Stopped)
+        return {{"spread", nullptr}, {"code", nullptr}, {"winner", nullptr}, {"reached_end", reachedEnd}};
+    const TFitSummary& fit = *run.Fit;
+    const bool fitted = fit.Model == TModelStatus::Fitted;
+    return {{"spread", fitted && std::isfinite(fit.Engine.ThreeSN4) ? json(fit.Engine.ThreeSN4) : json(nullptr)},
+            {"code", fitted ? json(fit.Engine.ReturnCode) : json(nullptr)},
+            {"winner", fit.Winner == TWinner::Model ? "model" : "line"},
+            {"reached_end", reachedEnd}};
+}
+
+void MoveIfWritten(const std::string& from, const std::string& to)
+{
+    if (!std::filesystem::exists(std::filesystem::symlink_status(from))) return;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw std::runtime_error("cannot move the kept run's file into place as " + to);
+}
+
+// One Start with each pattern from the same window and engine memory; the one
+// auto keeps becomes the window, the state and the files, as if it had been
+// run directly.
+bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObserver& observer, json& autoRuns)
+{
+    const TScratchFolder scratch(state.Outputs.CurvePath);
+    TMemoryFitterWindow lineWindow = window, holeWindow = window;
+    lineWindow.SetChecked(C::RadioButton1, true);
+    holeWindow.SetChecked(C::RadioButton2, true);
+    TFitterState lineState = state, holeState = state;
+    lineState.Outputs = scratch.Outputs("line");
+    holeState.Outputs = scratch.Outputs("hole");
+    const bool lineEnded = Button1Click(lineWindow, lineState, &observer);
+    const bool holeEnded = Button1Click(holeWindow, holeState, &observer);
+
+    const TPatternRun line{lineEnded, lineState.LastRun.Fit}, hole{holeEnded, holeState.LastRun.Fit};
+    const bool keepHole = ChoosePattern(line, hole) == TPattern::Hole;
+    autoRuns = {{"line", PatternJson(lineEnded, lineState.LastRun)}, {"hole", PatternJson(holeEnded, holeState.LastRun)}};
+    const TOutputFiles outputs = state.Outputs;
+    window = keepHole ? holeWindow : lineWindow;
+    state = keepHole ? holeState : lineState;
+    MoveIfWritten(state.Outputs.EchoPath, outputs.EchoPath);
+    MoveIfWritten(state.Outputs.CurvePath, outputs.CurvePath);
+    state.Outputs = outputs;
+    return keepHole ? holeEnded : lineEnded;
+}
+
+}  // namespace
+
+TInterruptHandler::TInterruptHandler() : previous_(std::signal(SIGINT, OnInterrupt))
+{
+    BatchInterrupted = false;
+}
+
+TInterruptHandler::~TInterruptHandler()
+{
+    std::signal(SIGINT, previous_);
+}
+
+double SecondsSince(TBatchClock::time_point start)
+{
+    return std::chrono::duration<double>(TBatchClock::now() - start).count();
+}
+
+TBatchObserver::TBatchObserver(double timeLimit, bool showProgress, std::ostream& err)
+    : timeLimit_(timeLimit), showProgress_(showProgress), err_(err)
+{
+}
+
+void TBatchObserver::OnProgress(const TFitProgress& progress)
+{
+    if (!showProgress_ || SecondsSince(lastShown_) < 0.2) return;
+    lastShown_ = TBatchClock::now();
+    std::string line = "quelfit: " + std::to_string(progress.Passes) + " passes";
+    if (progress.BestSum < 1e99 && progress.ValidCount > 4) {
+        const double spread = 3 * std::sqrt(progress.BestSum / (progress.ValidCount - 4));
+        line += ", best 3s(n-4) " + std::to_string(spread);
+    }
+    line += ", " + std::to_string(static_cast<int>(SecondsSince(start_))) + " s";
+    err_ << '\r' << line << "\x1b[K" << std::flush;
+    shown_ = true;
+}
+
+bool TBatchObserver::StopRequested()
+{
+    return BatchInterrupted || (timeLimit_ > 0 && SecondsSince(start_) >= timeLimit_);
+}
+
+void TBatchObserver::Finish()
+{
+    if (shown_) err_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+}
+
+TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
+                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey)
+{
+    const TBatchClock::time_point start = TBatchClock::now();
+    TFileOutcome outcome;
+    outcome.path = path;
+    TMemoryFitterWindow window;
+    ConfigureWindow(options, path, window);
+    TFitterState state;
+    state.Outputs = outputs;
+    for (int run = 0; run < options.repeat && !BatchInterrupted; ++run) {
+        ClearRecord(window);
+        TBatchObserver observer(options.timeLimit, showProgress, err);
+        json autoRuns = nullptr;
+        bool reachedEnd;
+        if (options.pattern == "auto") {
+            try {
+                reachedEnd = StartBothPatterns(window, state, observer, autoRuns);
+            } catch (const std::exception& error) {
+                err << "quelfit: " << error.what() << '\n';
+                outcome.reachedEnd = false;
+                continue;
+            }
+        } else {
+            reachedEnd = Button1Click(window, state, &observer);
+        }
+        observer.Finish();
+        PrintRun(window, state, autoRuns, options, path, fileKey, out, err);
+        outcome.reachedEnd = outcome.reachedEnd && reachedEnd;
+        outcome.last = state.LastRun;
+        outcome.autoRuns = autoRuns;
+    }
+    outcome.seconds = SecondsSince(start);
+    return outcome;
+}

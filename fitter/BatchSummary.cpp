@@ -1,0 +1,119 @@
+#include "BatchSummary.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "ResultJson.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The JSON value at a path of keys, or null where any step is missing.
+nlohmann::json At(const nlohmann::json& object, std::initializer_list<const char*> keys)
+{
+    const nlohmann::json* value = &object;
+    for (const char* key : keys) {
+        if (!value->is_object() || !value->contains(key)) return nullptr;
+        value = &(*value)[key];
+    }
+    return *value;
+}
+
+std::string Status(const TFileOutcome& outcome)
+{
+    if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
+    if (outcome.reachedEnd) return "ok";
+    return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
+}
+
+std::string CsvField(const nlohmann::json& value)
+{
+    if (value.is_null()) return "";
+    std::string text;
+    if (value.is_number_float()) {
+        text = ShortestNumberText(value.get<double>());
+    } else if (value.is_number()) {
+        text = value.dump();
+    } else if (value.is_boolean()) {
+        text = value.get<bool>() ? "true" : "false";
+    } else {
+        text = value.get<std::string>();
+    }
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::string ShortestNumberText(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (!std::isfinite(value) || text.find('.') != std::string::npos) return text;
+    const std::size_t exponent = text.find('e');
+    if (exponent == std::string::npos) return text + ".0";
+    return text.insert(exponent, ".0");
+}
+
+ordered_json SummaryRow(const TFileOutcome& outcome, bool polish)
+{
+    const TRunResult& run = outcome.last;
+    const nlohmann::json result = RunResultJson(run)["result"];
+    ordered_json row;
+    row["file"] = outcome.path;
+    row["status"] = Status(outcome);
+    row["explanation"] = run.Notes.Stop.Code.empty() || row["status"] == "stopped"
+                             ? ordered_json(nullptr)
+                             : ordered_json(run.Notes.Stop.Explanation);
+    row["pattern"] = At(result, {"pattern"});
+    row["points"] = At(result, {"points"});
+    row["winner"] = At(result, {"winner"});
+    for (const char* p : {"a", "b", "c", "d"}) row[p] = At(result, {"model", p});
+    for (const char* p : {"a", "b", "c", "d"}) row[std::string("se_") + p] = At(result, {"model", "se", p});
+    row["spread_model"] = At(result, {"model", "spread"});
+    row["A"] = At(result, {"line", "A"});
+    row["B"] = At(result, {"line", "B"});
+    row["spread_line"] = At(result, {"line", "spread"});
+    row["f_test_p"] = At(result, {"comparison", "p"});
+    row["code"] = At(result, {"model", "code"});
+    row["loop_count"] = At(result, {"model", "loop_count"});
+    if (polish)
+        for (const char* p : {"a", "b", "c", "d"}) row[std::string("polished_") + p] = At(result, {"polished", p});
+    row["warnings"] = run.Notes.Warnings.size();
+    row["seconds"] = outcome.seconds;
+    return row;
+}
+
+std::string SummaryText(const std::vector<ordered_json>& rows, const std::string& path)
+{
+    std::string text;
+    if (EndsWith(path, ".jsonl")) {
+        for (const ordered_json& row : rows) text += row.dump() + "\n";
+        return text;
+    }
+    if (rows.empty()) return text;
+    bool first = true;
+    for (const auto& [key, value] : rows.front().items()) {
+        text += (first ? "" : ",") + key;
+        first = false;
+    }
+    text += "\n";
+    for (const ordered_json& row : rows) {
+        first = true;
+        for (const auto& [key, value] : row.items()) {
+            text += (first ? "" : ",") + CsvField(value);
+            first = false;
+        }
+        text += "\n";
+    }
+    return text;
+}

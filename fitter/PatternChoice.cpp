@@ -1,0 +1,74 @@
+#include "PatternChoice.h"
+
+#include <cmath>
+
+#include "FitDriver.h"
+#include "FloatTraps.h"
+#include "LinearFit.h"
+#include "NumberText.h"
+
+namespace {
+
+// The model's spread when it won a run that reached its end.
+std::optional<double> WinningSpread(const TPatternRun& run)
+{
+    if (!run.ReachedEnd || !run.Fit || run.Fit->Winner != TWinner::Model) return std::nullopt;
+    return run.Fit->Engine.ThreeSN4;
+}
+
+}  // namespace
+
+TPattern ChoosePattern(const TPatternRun& line, const TPatternRun& hole)
+{
+    if (!line.ReachedEnd || !hole.ReachedEnd) return hole.ReachedEnd && !line.ReachedEnd ? TPattern::Hole : TPattern::Line;
+    const std::optional<double> lineSpread = WinningSpread(line), holeSpread = WinningSpread(hole);
+    if (!holeSpread) return TPattern::Line;
+    if (!lineSpread) return TPattern::Hole;
+    // A spread that is not a number wins no comparison.
+    return std::isless(*holeSpread, *lineSpread) ? TPattern::Hole : TPattern::Line;
+}
+
+TMeasurementSeries WithOtherPattern(const TMeasurementSeries& series)
+{
+    TMeasurementSeries other = series;
+    other.y[0] = MissingValue;
+    other.m = 0;
+    for (int j = 1; j <= series.n; ++j) {
+        if (series.y[j] == MissingValue) continue;
+        other.y[j] = -series.y[j];
+        if (!IsPresent(other.y[j])) continue;
+        if (other.m++ == 0) other.y[0] = other.y[j];
+    }
+    return other;
+}
+
+std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries, const TFitSummary& kept,
+                                            TFitEngineState engineBefore, TFitObserver* observer)
+{
+    if (kept.Model == TModelStatus::Stopped) return std::nullopt;
+    const TMeasurementSeries series = WithOtherPattern(keptSeries);
+    // The other pattern's own gate: the loader would have refused it.
+    if (series.m < series.n / 2) return std::nullopt;
+    TPatternRun keptRun{true, kept};
+    TPatternRun otherRun;
+    try {
+        TLinearResult line;
+        if (!FitLine(series, line)) return std::nullopt;
+        TFitInput input = kept.Input;
+        input.PatternSign = -kept.Input.PatternSign;
+        input.Start = DeriveStartValues(series, line, input.Fixed, input.Initial);
+        otherRun.Fit = FitSeries(series, line, input, engineBefore, observer);
+        otherRun.ReachedEnd = otherRun.Fit->Model != TModelStatus::Stopped;
+    } catch (const EFloatingPointTrap&) {
+        ClearFloatingPointFlags();
+        return std::nullopt;
+    }
+    const bool keptIsLine = kept.Input.PatternSign > 0;
+    const TPattern chosen = keptIsLine ? ChoosePattern(keptRun, otherRun) : ChoosePattern(otherRun, keptRun);
+    if ((chosen == TPattern::Line) == keptIsLine) return std::nullopt;
+    const TFitSummary& other = *otherRun.Fit;
+    return std::string("This series ") + (keptIsLine ? "rises" : "falls") + ": with " +
+           (keptIsLine ? "Hole" : "Line") + " the model fits with 3s(n-4) = " +
+           RealToGeneralText(other.Engine.ThreeSN4, 3) + " against the line's " +
+           RealToGeneralText(other.Line.ThreeSN2, 3) + ".";
+}
