@@ -16,11 +16,29 @@ void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::fu
     window_ = std::make_unique<TRecordingFitterWindow>(window);
     stop_ = false;
     progress_.reset();
+    ended_ = false;
     began_ = std::chrono::steady_clock::now();
     worker_ = std::thread([this, &state, ended = std::move(ended)] {
         Button1Click(*window_, state, &observer_);
+        {
+            const std::lock_guard<std::mutex> lock(endMutex_);
+            ended_ = true;
+        }
+        endSignal_.notify_all();
         ended();
     });
+}
+
+bool TBackgroundStart::WaitUntilEnded(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(endMutex_);
+    return endSignal_.wait_for(lock, limit, [this] { return ended_; });
+}
+
+bool TBackgroundStart::Ended()
+{
+    const std::lock_guard<std::mutex> lock(endMutex_);
+    return Running() && ended_;
 }
 
 void TBackgroundStart::TObserver::OnProgress(const TFitProgress& progress)

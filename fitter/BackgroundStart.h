@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,12 +28,19 @@ public:
     TBackgroundStart& operator=(const TBackgroundStart&) = delete;
 
     // Copies the boxes of `window` and runs Start on the copy with `state` on a
-    // worker thread. `ended` is called on the worker as its last act, when the
-    // run can be collected. Only one run at a time.
+    // worker thread. `ended` is called on the worker as its last act, once the
+    // run can be collected; a run collected before may have been followed by
+    // another by the time the call is acted on. Only one run at a time.
     void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended);
 
     // Begun and not yet collected.
     bool Running() const { return worker_.joinable(); }
+
+    // Waits at most `limit` for the run to end; true when it has.
+    bool WaitUntilEnded(std::chrono::milliseconds limit);
+
+    // The run has ended and can be collected without waiting.
+    bool Ended();
 
     // The search stops at its next progress report (every 1000 passes).
     void RequestStop() { stop_ = true; }
@@ -63,5 +71,8 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex progressMutex_;
     std::optional<TFitProgress> progress_;
+    std::mutex endMutex_;
+    std::condition_variable endSignal_;
+    bool ended_ = false;
     std::chrono::steady_clock::time_point began_;
 };

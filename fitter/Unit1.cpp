@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,9 @@ constexpr int StripHeight = 26;
 // How often the strip shows a running fit's progress; the engine reports more
 // often than that on long series.
 constexpr int ProgressIntervalMs = 100;
+// A run over within this time is shown at once, without greying the window for
+// a moment; too short a time for anyone to click or type meanwhile.
+constexpr std::chrono::milliseconds QuickRunLimit(50);
 
 // The local file a drag carries when it carries exactly one; else empty.
 QString DraggedFile(const QMimeData* mime)
@@ -317,15 +321,19 @@ void TForm1::ShowErrorMessage(const std::string& text, const std::string& detail
 void TForm1::Button1Click()
 {
     if (start_.Running()) return;
-    focusBeforeRun_ = focusWidget();
-    // The run takes the boxes as they stand now; nothing may change them, nor
-    // queue a click that would act on the outcome, until it has been shown.
     SetStartCaption("Running...");
+    start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
+    if (start_.WaitUntilEnded(QuickRunLimit)) {
+        EndRun();
+        return;
+    }
+    // The run took the boxes as they stood; nothing may change them, nor queue
+    // a click that would act on the outcome, until it has been shown.
+    focusBeforeRun_ = focusWidget();
     SetInputsEnabled(false);
     StopButton->setEnabled(true);
     StopButton->setFocus();
     StatusLabel->setTextFormat(Qt::PlainText);
-    start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
     ShowProgress();
     progressTimer_->start();
 }
@@ -344,7 +352,9 @@ void TForm1::ShowProgress()
 
 void TForm1::EndRun()
 {
-    if (!start_.Running()) return;  // abandoned by a close meanwhile
+    // The notice of a run already shown (at once, or abandoned by a close) may
+    // come while the next one is going on.
+    if (!start_.Ended()) return;
     const std::unique_ptr<TRecordingFitterWindow> run = start_.Collect();
     progressTimer_->stop();
     StopButton->setEnabled(false);
@@ -352,6 +362,7 @@ void TForm1::EndRun()
     run->Replay(*this);
     SetInputsEnabled(true);
     if (focusBeforeRun_) focusBeforeRun_->setFocus();
+    focusBeforeRun_.clear();
     emit RunFinished();
 }
 

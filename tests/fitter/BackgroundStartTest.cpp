@@ -150,11 +150,16 @@ TEST(BackgroundStart, AStoppedFitLeavesTheEngineTheBoxesAndTheCurveFileAlone)
     EXPECT_EQ(first.ValidCount, 500);
     EXPECT_EQ(first.Passes % 1000, 0);
     EXPECT_LT(first.BestSum, 1e99);
+    EXPECT_FALSE(start.WaitUntilEnded(20ms));
+    EXPECT_FALSE(start.Ended());
 
     start.RequestStop();
+    ASSERT_TRUE(start.WaitUntilEnded(10s));
     ASSERT_EQ(ended.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(start.Ended());
     const auto recording = start.Collect();
     EXPECT_FALSE(start.Running());
+    EXPECT_FALSE(start.Ended());
     recording->Replay(window);
 
     const long long passes = start.LatestProgress()->Passes;

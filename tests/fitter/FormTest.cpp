@@ -208,6 +208,8 @@ TEST(FitterForm, ALongFitCanBeWatchedAndStoppedAsIfItHadNeverRun)
     const std::string curve = ReadTextFile(CurveFileName);
     const int linesBefore = ReportLines(form).size();
 
+    // The quick run above was shown at once; its worker's late notice must not
+    // be taken for the end of this one.
     form.edits[C::Edit15]->setText("long.txt");
     form.Button1->click();
     ASSERT_TRUE(ProgressShown(form));
@@ -282,12 +284,20 @@ TEST(FitterForm, AFitOnTheWorkerShowsWhatBatchModeReports)
 {
     struct TCase {
         const char* file;
+        std::string data;  // empty: the example file
         bool hole;
     };
-    const TCase cases[] = {{"decay.txt", false}, {"rise.txt", true}, {"straight.txt", false}};
+    const TCase cases[] = {
+        {"decay.txt", "", false},
+        {"rise.txt", "", true},
+        {"straight.txt", "", false},
+        // Some 1,000,000 passes: long enough to be shown once the window has
+        // been greyed, with the strip showing progress.
+        {"gap.txt", "n\t6\n1\t1\n2\t2\n3\t-3\n4\t4\n5\t5\n6\t6.5\n", false},
+    };
     for (const TCase& c : cases) {
         TTempFolder folder;
-        WriteTextFile(c.file, ReadTextFile(std::string(QUEL_EXAMPLES) + "/" + c.file));
+        WriteTextFile(c.file, c.data.empty() ? ReadTextFile(std::string(QUEL_EXAMPLES) + "/" + c.file) : c.data);
         std::vector<const char*> args = {"quelfit", "--batch", "--json", c.file};
         if (c.hole) args.push_back("--hole");
         std::ostringstream out, err;
@@ -298,7 +308,12 @@ TEST(FitterForm, AFitOnTheWorkerShowsWhatBatchModeReports)
 
         TForm1 form;
         if (c.hole) form.checks[C::RadioButton2]->setChecked(true);
-        StartOn(form, c.file);
+        form.edits[C::Edit15]->setText(c.file);
+        form.Button1->click();
+        if (!c.data.empty()) {
+            EXPECT_TRUE(form.Running());
+        }
+        ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
         QStringList expected = {""};  // the pane's own first line
         for (const auto& line : batch["report"]) expected << QString::fromStdString(line.get<std::string>());
         expected.back() = "<time> sec";

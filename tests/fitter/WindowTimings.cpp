@@ -3,7 +3,8 @@
 // how long Stop takes to give back a ready window, and what running Start on
 // the worker costs against running it on the window itself. Not a test; run
 //   build/tests/fitter_window_timings
-// on a quiet machine.
+// on a quiet machine; offscreen unless QT_QPA_PLATFORM names another platform
+// (QT_QPA_PLATFORM=xcb for an X server).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -129,7 +130,7 @@ void MeasureWorkerCost(TForm1& form, int rounds)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     TTempFolder folder;
     WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
