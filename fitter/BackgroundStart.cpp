@@ -6,8 +6,13 @@
 
 TBackgroundStart::~TBackgroundStart()
 {
-    if (!Running()) return;
+    if (!worker_.joinable()) return;
     RequestStop();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
     worker_.join();
 }
 
@@ -15,30 +20,55 @@ void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::fu
 {
     window_ = std::make_unique<TRecordingFitterWindow>(window);
     stop_ = false;
-    progress_.reset();
-    ended_ = false;
+    {
+        const std::lock_guard<std::mutex> lock(progressMutex_);
+        progress_.reset();
+    }
     began_ = std::chrono::steady_clock::now();
-    worker_ = std::thread([this, &state, ended = std::move(ended)] {
-        Button1Click(*window_, state, &observer_);
-        {
-            const std::lock_guard<std::mutex> lock(endMutex_);
-            ended_ = true;
-        }
-        endSignal_.notify_all();
-        ended();
-    });
+    running_ = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = false;
+        run_ = [this, &state, ended = std::move(ended)] {
+            Button1Click(*window_, state, &observer_);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ended_ = true;
+            }
+            changed_.notify_all();
+            ended();
+        };
+    }
+    changed_.notify_all();
+    if (!worker_.joinable()) worker_ = std::thread(&TBackgroundStart::Serve, this);
+}
+
+// The worker: takes up each run ordered until the owner goes away; a run
+// ordered just before that is still carried out.
+void TBackgroundStart::Serve()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return run_ || closing_; });
+        if (!run_) return;
+        const std::function<void()> run = std::move(run_);
+        run_ = nullptr;
+        lock.unlock();
+        run();
+        lock.lock();
+    }
 }
 
 bool TBackgroundStart::WaitUntilEnded(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> lock(endMutex_);
-    return endSignal_.wait_for(lock, limit, [this] { return ended_; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return ended_; });
 }
 
 bool TBackgroundStart::Ended()
 {
-    const std::lock_guard<std::mutex> lock(endMutex_);
-    return Running() && ended_;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return running_ && ended_;
 }
 
 void TBackgroundStart::TObserver::OnProgress(const TFitProgress& progress)
@@ -61,6 +91,10 @@ long long TBackgroundStart::ElapsedMs() const
 
 std::unique_ptr<TRecordingFitterWindow> TBackgroundStart::Collect()
 {
-    worker_.join();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return ended_; });
+    }
+    running_ = false;
     return std::move(window_);
 }

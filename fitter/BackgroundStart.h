@@ -4,6 +4,8 @@
 // been collected. Meanwhile the window may read the search's latest progress and
 // ask it to stop; once the run has ended it collects the recording and replays
 // it, so that the window sees exactly what a run on the window itself shows.
+// One worker thread serves every run: starting a thread for each would cost a
+// short fit more than the fit itself takes to hand over.
 #pragma once
 
 #include <atomic>
@@ -27,14 +29,14 @@ public:
     TBackgroundStart(const TBackgroundStart&) = delete;
     TBackgroundStart& operator=(const TBackgroundStart&) = delete;
 
-    // Copies the boxes of `window` and runs Start on the copy with `state` on a
-    // worker thread. `ended` is called on the worker as its last act, once the
-    // run can be collected; a run collected before may have been followed by
-    // another by the time the call is acted on. Only one run at a time.
+    // Copies the boxes of `window` and runs Start on the copy with `state` on
+    // the worker. `ended` is called on the worker once the run can be
+    // collected; a run collected before may have been followed by another by
+    // the time the call is acted on. Only one run at a time.
     void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended);
 
     // Begun and not yet collected.
-    bool Running() const { return worker_.joinable(); }
+    bool Running() const { return running_; }
 
     // Waits at most `limit` for the run to end; true when it has.
     bool WaitUntilEnded(std::chrono::milliseconds limit);
@@ -65,14 +67,21 @@ private:
         TBackgroundStart& owner_;
     };
 
-    std::thread worker_;
+    void Serve();
+
+    std::thread worker_;  // started by the first Begin
+    bool running_ = false;
     std::unique_ptr<TRecordingFitterWindow> window_;
     TObserver observer_{*this};
     std::atomic<bool> stop_{false};
     mutable std::mutex progressMutex_;
     std::optional<TFitProgress> progress_;
-    std::mutex endMutex_;
-    std::condition_variable endSignal_;
-    bool ended_ = false;
     std::chrono::steady_clock::time_point began_;
+
+    // The worker's orders and the run's end, under one lock.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> run_;  // the run ordered and not yet taken up
+    bool ended_ = false;
+    bool closing_ = false;
 };

@@ -170,6 +170,22 @@ TEST(BackgroundStart, AStoppedFitLeavesTheEngineTheBoxesAndTheCurveFileAlone)
     EXPECT_FALSE(std::filesystem::exists(CurveFileName));
     EXPECT_EQ(state.LastRun.Notes.Stop.Code, "S401");
     ExpectSameEngine(state.Engine, before);
+
+    // The same worker takes up the next run, which ends as it would have had
+    // the stopped one never been.
+    WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    TMemoryFitterWindow next, direct;
+    next.boxes[C::Edit15] = direct.boxes[C::Edit15] = "decay.txt";
+    start.Begin(next, state, [] {});
+    start.Collect()->Replay(next);
+    TFitterState directState;
+    directState.Engine = before;
+    Button1Click(direct, directState);
+    next.report.pop_back();  // the time lines
+    direct.report.pop_back();
+    EXPECT_EQ(next.report, direct.report);
+    EXPECT_EQ(next.boxes, direct.boxes);
+    ExpectSameEngine(state.Engine, directState.Engine);
 }
 
 TEST(BackgroundStart, GoingAwayStopsTheFitInsteadOfWaitingForIt)

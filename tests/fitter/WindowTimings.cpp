@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ double Max(const TimesMs& times)
 double ElapsedMs(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() * 1e-6;
+}
+
+// Processor time of all the process's threads: on a shared machine the wall
+// time also counts the waits for a processor.
+double ProcessorMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
 }
 
 void WaitForRunEnd(TForm1& form)
@@ -100,30 +110,38 @@ void MeasureStop(TForm1& form, int rounds)
 }
 
 // The same short fit, alternately on the window itself as before and on the
-// worker with the replay, each from the click to a window ready again.
+// worker with the replay, each from the click to a window ready again, in wall
+// and in processor time.
 void MeasureWorkerCost(TForm1& form, int rounds)
 {
     TFitterState state;
     form.edits[TFitterControl::Edit15]->setText("decay.txt");
-    TimesMs direct, worker;
+    TimesMs direct, worker, directProcessor, workerProcessor;
     for (int round = 0; round < rounds; ++round) {
         form.ClearReport();
         QElapsedTimer timer;
         timer.start();
+        double processor = ProcessorMs();
         Button1Click(form, state);
         QCoreApplication::processEvents();
         direct.push_back(ElapsedMs(timer));
+        directProcessor.push_back(ProcessorMs() - processor);
 
         form.ClearReport();
         timer.restart();
+        processor = ProcessorMs();
         form.Button1->click();
         WaitForRunEnd(form);
         QCoreApplication::processEvents();
         worker.push_back(ElapsedMs(timer));
+        workerProcessor.push_back(ProcessorMs() - processor);
     }
-    const double onWindow = Median(direct), onWorker = Median(worker);
-    std::printf("short fit (decay.txt), median of %d: on the window %.3f ms, on the worker %.3f ms (%+.1f %%)\n",
-                rounds, onWindow, onWorker, (onWorker / onWindow - 1) * 100);
+    const auto line = [&](const char* what, const TimesMs& onWindow, const TimesMs& onWorker) {
+        std::printf("short fit (decay.txt), %s, median of %d: on the window %.3f ms, on the worker %.3f ms (%+.1f %%)\n",
+                    what, rounds, Median(onWindow), Median(onWorker), (Median(onWorker) / Median(onWindow) - 1) * 100);
+    };
+    line("wall time", direct, worker);
+    line("processor time", directProcessor, workerProcessor);
 }
 
 }  // namespace
