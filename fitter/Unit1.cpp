@@ -368,7 +368,9 @@ void TForm1::EndRun()
 
 void TForm1::ShowRunNotes()
 {
-    DetailsText->setPlainText(JoinedLines(DetailsLines(state_.LastRun)));
+    // The view is filled when it is opened; an open one follows every run.
+    details_ = JoinedLines(DetailsLines(state_.LastRun));
+    if (DetailsWindow->isVisible()) DetailsText->setPlainText(details_);
     const QString hint = ToQt(NotesHint(state_.LastRun));
     StatusLabel->setTextFormat(Qt::RichText);
     StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + hint.toHtmlEscaped() + "</a>");
@@ -376,6 +378,7 @@ void TForm1::ShowRunNotes()
 
 void TForm1::ShowDetails()
 {
+    if (DetailsText->toPlainText() != details_) DetailsText->setPlainText(details_);
     DetailsWindow->show();
     DetailsWindow->raise();
     DetailsWindow->activateWindow();

@@ -114,5 +114,6 @@ private:
     QTimer* progressTimer_;
     std::vector<QWidget*> inputs_;  // every control that changes a run's input or outcome
     QPointer<QWidget> focusBeforeRun_;
+    QString details_;  // the last run's details, for the view
     int reportLineCount_ = 1;
 };

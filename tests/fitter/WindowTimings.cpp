@@ -2,12 +2,13 @@
 // offscreen platform: how often the strip shows progress during a long fit,
 // how long Stop takes to give back a ready window, and what running Start on
 // the worker costs against running it on the window itself. Not a test; run
-//   build/tests/fitter_window_timings
+//   build/tests/fitter_window_timings [ROUNDS of the short fit, 200 by default]
 // on a quiet machine; offscreen unless QT_QPA_PLATFORM names another platform
 // (QT_QPA_PLATFORM=xcb for an X server).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
     TForm1 form;
     form.showErrorBox = [](const QString&, const QString&) {};
     form.show();
-    MeasureWorkerCost(form, 200);
+    MeasureWorkerCost(form, argc > 1 ? std::atoi(argv[1]) : 200);
     MeasureProgress(form, 3);
     MeasureStop(form, 10);
     return 0;
