@@ -27,3 +27,14 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Both programs with their desktop entries, icons and metainfo (DESTDIR is
+# honoured), and a Debian package of them in $(BUILD).
+PREFIX ?= /usr/local
+.PHONY: install package
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack
