@@ -40,5 +40,6 @@ std::string NotesHint(const TRunResult& run)
     std::string hint;
     if (warnings > 0) hint = IntegerToText(static_cast<long long>(warnings)) + (warnings == 1 ? " warning" : " warnings");
     if (!run.Notes.Stop.Code.empty()) hint += (hint.empty() ? "Message " : ", message ") + run.Notes.Stop.Code;
+    if (!run.PatternHint.empty()) hint = run.PatternHint + (hint.empty() ? "" : " (" + hint + ")");
     return hint + " \xE2\x80\x94 Details (Ctrl+D)";
 }

@@ -321,6 +321,8 @@ void TForm1::ShowErrorMessage(const std::string& text, const std::string& detail
 void TForm1::Button1Click()
 {
     if (start_.Running()) return;
+    patternHint_.Stop();
+    engineBeforeRun_ = state_.Engine;
     SetStartCaption("Running...");
     start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
     if (start_.WaitUntilEnded(QuickRunLimit)) {
@@ -360,6 +362,12 @@ void TForm1::EndRun()
     StopButton->setEnabled(false);
     ShowRunNotes();
     run->Replay(*this);
+    const TRunResult& last = state_.LastRun;
+    if (last.ReachedEnd && last.Fit && last.Fit->Model != TModelStatus::Stopped) {
+        patternHint_.Begin(state_.Series, *last.Fit, engineBeforeRun_, [this] {
+            QMetaObject::invokeMethod(this, &TForm1::ShowPatternHint, Qt::QueuedConnection);
+        });
+    }
     SetInputsEnabled(true);
     if (focusBeforeRun_) focusBeforeRun_->setFocus();
     focusBeforeRun_.clear();
@@ -374,6 +382,16 @@ void TForm1::ShowRunNotes()
     const QString hint = ToQt(NotesHint(state_.LastRun));
     StatusLabel->setTextFormat(Qt::RichText);
     StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + hint.toHtmlEscaped() + "</a>");
+}
+
+// The other pattern's try has ended with a sentence for the last run.
+void TForm1::ShowPatternHint()
+{
+    if (start_.Running()) return;
+    const std::optional<std::string> hint = patternHint_.Take();
+    if (!hint) return;
+    state_.LastRun.PatternHint = *hint;
+    ShowRunNotes();
 }
 
 void TForm1::ShowDetails()
@@ -399,6 +417,7 @@ void TForm1::AbandonRun()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    patternHint_.Stop();
     AbandonRun();
     DetailsWindow->close();
     QWidget::closeEvent(event);

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "BackgroundStart.h"
+#include "PatternHintJob.h"
 #include "FitterState.h"
 #include "FitterWindow.h"
 
@@ -106,11 +107,14 @@ private:
     void ShowProgress();
     void EndRun();
     void ShowRunNotes();
+    void ShowPatternHint();
     void AbandonRun();
     bool AcceptsDrop(const QMimeData* mime) const;
 
     TFitterState state_;  // the program-lifetime state of the fitter; the worker's while a run is on
     TBackgroundStart start_;
+    TFitEngineState engineBeforeRun_;  // for the other pattern's try after the run
+    TPatternHintJob patternHint_;
     QTimer* progressTimer_;
     std::vector<QWidget*> inputs_;  // every control that changes a run's input or outcome
     QPointer<QWidget> focusBeforeRun_;

@@ -393,7 +393,7 @@ TEST(FitterForm, DetailsOfTheLastRunAreOneStepAway)
     QApplication::sendEvent(form.Button1, &ctrlD);
     EXPECT_TRUE(form.DetailsWindow->isVisible());
     EXPECT_TRUE(form.DetailsText->isReadOnly());
-    EXPECT_TRUE(form.DetailsText->toPlainText().startsWith("Message [F124] All of a,b,c,d were checked.: "))
+    EXPECT_TRUE(form.DetailsText->toPlainText().startsWith("Message F124 (\"All of a,b,c,d were checked.\"): "))
         << form.DetailsText->toPlainText().toStdString();
 
     // The open view follows the next run, and a run without notes leaves no hint.
@@ -403,6 +403,27 @@ TEST(FitterForm, DetailsOfTheLastRunAreOneStepAway)
     EXPECT_TRUE(form.DetailsText->toPlainText().startsWith("Points: 30 present of 30")) << form.DetailsText->toPlainText().toStdString();
     EXPECT_FALSE(form.DetailsText->toPlainText().contains("F124"));
     EXPECT_EQ(form.StatusLabel->text(), "");
+}
+
+TEST(FitterForm, ARiseFitWithLineHearsOfHoleInTheBackground)
+{
+    // rise.txt only fits the model with Hole; after a Line run the other
+    // pattern is tried on copies and the hint says so, without a trace in the
+    // report, the boxes or the files.
+    TTempFolder folder;
+    WriteTextFile("rise.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/rise.txt"));
+    TForm1 form;
+    StartOn(form, "rise.txt");
+    const QString report = form.Memo1->toPlainText();
+    const std::string curve = ReadTextFile("TESTout.tmp");
+    ASSERT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return form.StatusLabel->text().contains("This series rises: with Hole the model fits with 3s(n-4) = ");
+    }, 10000)) << form.StatusLabel->text().toStdString();
+    EXPECT_TRUE(form.StatusLabel->text().contains("against the line's 17."));
+    EXPECT_EQ(form.Memo1->toPlainText(), report);
+    EXPECT_EQ(ReadTextFile("TESTout.tmp"), curve);
+    EXPECT_EQ(form.edits[C::Edit5]->text(), "NA");
 }
 
 TEST(FitterForm, ADroppedFileGoesToThePathBox)
