@@ -63,3 +63,14 @@ asan-test: setup
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
+
+# Both programs with their desktop entries, icons and metainfo (DESTDIR is
+# honoured), and a Debian package of them in $(BUILD).
+PREFIX ?= /usr/local
+.PHONY: install package
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack

@@ -58,11 +58,12 @@ std::vector<std::string> DetailsLines(const TRunResult& run)
     if (run.Fit) AddFit(*run.Fit, lines);
     for (const TWarning& warning : run.Notes.Warnings) lines.push_back("Warning " + WarningLine(warning));
     const TRunMessage& stop = run.Notes.Stop;
-    if (!stop.Code.empty()) lines.push_back("Message [" + stop.Code + "] " + stop.Text + ": " + stop.Explanation);
+    if (!stop.Code.empty()) lines.push_back("Message " + stop.Code + " (\"" + stop.Text + "\"): " + stop.Explanation);
+    if (!run.PatternHint.empty()) lines.insert(lines.begin(), {run.PatternHint, ""});
     return lines;
 }
 
 bool HasNotes(const TRunResult& run)
 {
-    return !run.Notes.Warnings.empty() || !run.Notes.Stop.Code.empty();
+    return !run.Notes.Warnings.empty() || !run.Notes.Stop.Code.empty() || !run.PatternHint.empty();
 }

@@ -67,4 +67,7 @@ struct TRunResult {
     TRunNotes Notes;             // warnings, and the message that stopped the run
     // What the run was doing, in words, for the explanation of a fault there.
     std::string Activity;
+    // Said when the other pattern lets the model fit where this one did not
+    // (the window tries it in the background after a run).
+    std::string PatternHint;
 };

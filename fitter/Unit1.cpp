@@ -1,18 +1,37 @@
 #include "Unit1.h"
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
 #include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
+#include "Details.h"
+#include "Launch.h"
 #include "RunControl.h"
+#include "StatusStrip.h"
 
 namespace {
 
@@ -35,6 +54,29 @@ QString ToQt(const std::string& text)
     return QString::fromStdString(text);
 }
 
+QString JoinedLines(const std::vector<std::string>& lines)
+{
+    QStringList joined;
+    for (const std::string& line : lines) joined << ToQt(line);
+    return joined.join('\n');
+}
+
+// The strip below the layout: the progress or the notes hint, and Stop.
+constexpr int StripHeight = 26;
+// How often the strip shows a running fit's progress; the engine reports more
+// often than that on long series.
+constexpr int ProgressIntervalMs = 100;
+// A run over within this time is shown at once, without greying the window for
+// a moment; too short a time for anyone to click or type meanwhile.
+constexpr std::chrono::milliseconds QuickRunLimit(50);
+
+// The local file a drag carries when it carries exactly one; else empty.
+QString DraggedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return QString();
+    return mime->urls().first().toLocalFile();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
@@ -44,12 +86,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
         box.setDetailedText(detail);
         box.exec();
     };
-    setWindowTitle("Quelfit Ver8.01");
+    setWindowTitle(QString("Quelfit Ver") + FitterVersion);
     setFont(PixelFont(FormFamilies, 12));
     CreateControls();
-    // The form sizes itself to its contents.
-    setFixedSize(childrenRect().right() + 6, childrenRect().bottom() + 6);
+    // The form sizes itself to its contents, and grows by the strip below them.
+    const QSize layout(childrenRect().right() + 6, childrenRect().bottom() + 6);
+    CreateStatusStrip(layout);
+    CreateDetailsWindow();
+    setFixedSize(layout.width(), layout.height() + StripHeight);
     move(186, 47);
+    setAcceptDrops(true);
+}
+
+TForm1::~TForm1()
+{
+    AbandonRun();
 }
 
 void TForm1::CreateControls()
@@ -65,11 +116,20 @@ void TForm1::CreateControls()
         auto* e = new QLineEdit(text, this);
         e->setGeometry(x, y, w, h);
         e->setFont(panel);
+        e->installEventFilter(this);  // a dropped file goes to the path box, whichever box it lands on
         edits[id] = e;
     };
     auto check = [&](TFitterControl id, int x, int y, int w, int h) {
         auto* c = new QCheckBox(this);
         c->setGeometry(x, y, w, h);
+        // The style's indicator is larger than the Skip Data boxes (13 x 13)
+        // and would lose its right and bottom edges. Draw it inside the box,
+        // clear of the "=>" label, which begins on the last box's last column.
+        const int indicator = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c);
+        if (std::min(w, h) < indicator) {
+            c->setStyleSheet(QString("QCheckBox { spacing: 0px; } QCheckBox::indicator { width: %1px; height: %1px; }")
+                                 .arg(std::min(w, h) - 2));
+        }
         checks[id] = c;
     };
     auto label = [&](const char* text, int x, int y, bool maroon = false) {
@@ -135,6 +195,13 @@ void TForm1::CreateControls()
     Memo1->setFont(PixelFont(MemoFamilies, 15));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setReadOnly(true);  // a report pane: selectable and copyable, not edited
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Memo1->viewport()->installEventFilter(this);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::ShowReportMenu);
+
+    inputs_ = {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8};
+    for (const auto& [id, box] : edits) inputs_.push_back(box);
+    for (const auto& [id, box] : checks) inputs_.push_back(box);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -146,6 +213,58 @@ void TForm1::CreateControls()
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
 }
 
+void TForm1::CreateStatusStrip(const QSize& layout)
+{
+    const int top = layout.height();
+    StopButton = new QPushButton("Stop", this);
+    StopButton->setFont(PixelFont(PanelFamilies, 13));
+    StopButton->setGeometry(386, top + 2, 60, 21);
+    StopButton->setEnabled(false);
+    StopButton->setToolTip("Stop the running fit (Esc)");
+    connect(StopButton, &QPushButton::clicked, this, &TForm1::StopClick);
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &TForm1::StopClick);
+
+    StatusLabel = new QLabel(this);
+    StatusLabel->setGeometry(5, top + 3, 376, 19);
+    connect(StatusLabel, &QLabel::linkActivated, this, &TForm1::ShowDetails);
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(ProgressIntervalMs);
+    connect(progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
+}
+
+void TForm1::CreateDetailsWindow()
+{
+    DetailsWindow = new QWidget(this, Qt::Window);
+    DetailsWindow->setWindowTitle("Quelfit Details");
+    DetailsWindow->resize(560, 300);
+    DetailsText = new QPlainTextEdit(DetailsWindow);
+    DetailsText->setReadOnly(true);
+    DetailsText->setPlaceholderText("The details of a Start run show here once it has ended.");
+    auto* layout = new QVBoxLayout(DetailsWindow);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(DetailsText);
+
+    DetailsAction = new QAction("Details...", this);
+    DetailsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    DetailsAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(DetailsAction);
+    connect(DetailsAction, &QAction::triggered, this, &TForm1::ShowDetails);
+}
+
+std::unique_ptr<QMenu> TForm1::CreateReportMenu()
+{
+    std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu());
+    menu->addSeparator();
+    menu->addAction(DetailsAction);
+    return menu;
+}
+
+void TForm1::ShowReportMenu(const QPoint& at)
+{
+    CreateReportMenu()->exec(Memo1->viewport()->mapToGlobal(at));
+}
+
 std::string TForm1::ReadBoxText(TFitterControl box)
 {
     return edits.at(box)->text().toStdString();
@@ -153,7 +272,11 @@ std::string TForm1::ReadBoxText(TFitterControl box)
 
 void TForm1::WriteBoxText(TFitterControl box, const std::string& text)
 {
-    edits.at(box)->setText(ToQt(text));
+    // setText leaves the cursor at the end, and a box narrower than its text
+    // would then hide the text's first characters (a minus sign, say).
+    QLineEdit* edit = edits.at(box);
+    edit->setText(ToQt(text));
+    edit->setCursorPosition(0);
 }
 
 bool TForm1::IsBoxChecked(TFitterControl box)
@@ -183,9 +306,6 @@ void TForm1::ClearReport()
 void TForm1::SetStartCaption(const std::string& text)
 {
     Button1->setText(ToQt(text));
-    // A run does not hand control back to the event loop; paint the caption now
-    // so "Running..." is seen while the run goes on.
-    Button1->repaint();
 }
 
 void TForm1::ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail)
@@ -200,7 +320,156 @@ void TForm1::ShowErrorMessage(const std::string& text, const std::string& detail
 
 void TForm1::Button1Click()
 {
-    ::Button1Click(*this, state_);
+    if (start_.Running()) return;
+    patternHint_.Stop();
+    engineBeforeRun_ = state_.Engine;
+    SetStartCaption("Running...");
+    start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
+    if (start_.WaitUntilEnded(QuickRunLimit)) {
+        EndRun();
+        return;
+    }
+    // The run took the boxes as they stood; nothing may change them, nor queue
+    // a click that would act on the outcome, until it has been shown.
+    focusBeforeRun_ = focusWidget();
+    SetInputsEnabled(false);
+    StopButton->setEnabled(true);
+    StopButton->setFocus();
+    StatusLabel->setTextFormat(Qt::PlainText);
+    ShowProgress();
+    progressTimer_->start();
+}
+
+void TForm1::StopClick()
+{
+    if (!start_.Running()) return;
+    start_.RequestStop();
+    StopButton->setEnabled(false);
+}
+
+void TForm1::ShowProgress()
+{
+    StatusLabel->setText(ToQt(ProgressText(start_.LatestProgress(), start_.ElapsedMs())));
+}
+
+void TForm1::EndRun()
+{
+    // The notice of a run already shown (at once, or abandoned by a close) may
+    // come while the next one is going on.
+    if (!start_.Ended()) return;
+    const std::unique_ptr<TRecordingFitterWindow> run = start_.Collect();
+    progressTimer_->stop();
+    StopButton->setEnabled(false);
+    ShowRunNotes();
+    run->Replay(*this);
+    const TRunResult& last = state_.LastRun;
+    if (last.ReachedEnd && last.Fit && last.Fit->Model != TModelStatus::Stopped) {
+        patternHint_.Begin(state_.Series, *last.Fit, engineBeforeRun_, [this] {
+            QMetaObject::invokeMethod(this, &TForm1::ShowPatternHint, Qt::QueuedConnection);
+        });
+    }
+    SetInputsEnabled(true);
+    if (focusBeforeRun_) focusBeforeRun_->setFocus();
+    focusBeforeRun_.clear();
+    emit RunFinished();
+}
+
+void TForm1::ShowRunNotes()
+{
+    // The view is filled when it is opened; an open one follows every run.
+    details_ = JoinedLines(DetailsLines(state_.LastRun));
+    if (DetailsWindow->isVisible()) DetailsText->setPlainText(details_);
+    const QString hint = ToQt(NotesHint(state_.LastRun));
+    StatusLabel->setTextFormat(Qt::RichText);
+    StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + hint.toHtmlEscaped() + "</a>");
+}
+
+// The other pattern's try has ended with a sentence for the last run.
+void TForm1::ShowPatternHint()
+{
+    if (start_.Running()) return;
+    const std::optional<std::string> hint = patternHint_.Take();
+    if (!hint) return;
+    state_.LastRun.PatternHint = *hint;
+    ShowRunNotes();
+}
+
+void TForm1::ShowDetails()
+{
+    if (DetailsText->toPlainText() != details_) DetailsText->setPlainText(details_);
+    DetailsWindow->show();
+    DetailsWindow->raise();
+    DetailsWindow->activateWindow();
+}
+
+void TForm1::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* input : inputs_) input->setEnabled(enabled);
+}
+
+// What a stopped run did is of no use to a window that is going away.
+void TForm1::AbandonRun()
+{
+    if (!start_.Running()) return;
+    start_.RequestStop();
+    start_.Collect();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    patternHint_.Stop();
+    AbandonRun();
+    DetailsWindow->close();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::SetMeasurementPath(const QString& path)
+{
+    edits.at(TFitterControl::Edit15)->setText(path);
+}
+
+bool TForm1::AcceptsDrop(const QMimeData* mime) const
+{
+    return !start_.Running() && !DraggedFile(mime).isEmpty();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    if (!AcceptsDrop(event->mimeData())) return;
+    SetMeasurementPath(DraggedFile(event->mimeData()));
+    event->acceptProposedAction();
+}
+
+// The boxes and the report pane take text drops of their own; a dragged file
+// is the form's, wherever it is dropped.
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (DraggedFile(drag->mimeData()).isEmpty()) break;
+        if (AcceptsDrop(drag->mimeData()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (DraggedFile(drop->mimeData()).isEmpty()) break;
+        dropEvent(drop);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::Button2Click()
@@ -236,5 +505,5 @@ void TForm1::Button7Click()
 void TForm1::Button8Click()
 {
     const QString path = QFileDialog::getOpenFileName(this, QString(), ".");
-    if (!path.isEmpty()) edits.at(TFitterControl::Edit15)->setText(path);
+    if (!path.isEmpty()) SetMeasurementPath(path);
 }

@@ -1,26 +1,38 @@
 // The fitter's window. It lays out the controls, wires the buttons to the
 // toolkit-free handlers and carries out the TFitterWindow operations on its
-// widgets; nothing else happens here.
+// widgets. Start runs on a worker thread (TBackgroundStart); the strip below
+// the controls shows its progress and can stop it.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
+#include "BackgroundStart.h"
+#include "PatternHintJob.h"
 #include "FitterState.h"
 #include "FitterWindow.h"
 
 class QAbstractButton;
+class QAction;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 class TForm1 : public QWidget, public TFitterWindow {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
 
     std::string ReadBoxText(TFitterControl box) override;
     void WriteBoxText(TFitterControl box, const std::string& text) override;
@@ -30,6 +42,15 @@ public:
     void SetStartCaption(const std::string& text) override;
     void ShowConversionError(const std::string& text, TNumberKind kind, const std::string& detail) override;
     void ShowErrorMessage(const std::string& text, const std::string& detail) override;
+
+    // Puts a measurement file's path into the path box, as File Select does.
+    void SetMeasurementPath(const QString& path);
+
+    // A Start run is on the worker and its outcome not yet shown.
+    bool Running() const { return start_.Running(); }
+
+    // The report pane's context menu: the pane's own entries and Details.
+    std::unique_ptr<QMenu> CreateReportMenu();
 
     // Where error message boxes go (text, detail); a modal box by default.
     // Tests replace it.
@@ -47,6 +68,24 @@ public:
     std::map<TFitterControl, QLineEdit*> edits;
     std::map<TFitterControl, QAbstractButton*> checks;
 
+    // The strip below the layout's controls.
+    QLabel* StatusLabel;      // a running fit's progress; after a run, the hint to its notes
+    QPushButton* StopButton;
+    // The details of the last run, in a window of their own.
+    QAction* DetailsAction;   // Ctrl+D and the report pane's context menu
+    QWidget* DetailsWindow;
+    QPlainTextEdit* DetailsText;
+
+signals:
+    // A Start run's outcome has been shown and the controls are enabled again.
+    void RunFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void Button1Click();
     void Button2Click();
@@ -56,10 +95,29 @@ private slots:
     void Button6Click();
     void Button7Click();
     void Button8Click();
+    void StopClick();
+    void ShowDetails();
 
 private:
     void CreateControls();
+    void CreateStatusStrip(const QSize& layout);
+    void CreateDetailsWindow();
+    void ShowReportMenu(const QPoint& at);
+    void SetInputsEnabled(bool enabled);
+    void ShowProgress();
+    void EndRun();
+    void ShowRunNotes();
+    void ShowPatternHint();
+    void AbandonRun();
+    bool AcceptsDrop(const QMimeData* mime) const;
 
-    TFitterState state_;  // the program-lifetime state of the fitter
+    TFitterState state_;  // the program-lifetime state of the fitter; the worker's while a run is on
+    TBackgroundStart start_;
+    TFitEngineState engineBeforeRun_;  // for the other pattern's try after the run
+    TPatternHintJob patternHint_;
+    QTimer* progressTimer_;
+    std::vector<QWidget*> inputs_;  // every control that changes a run's input or outcome
+    QPointer<QWidget> focusBeforeRun_;
+    QString details_;  // the last run's details, for the view
     int reportLineCount_ = 1;
 };

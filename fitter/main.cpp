@@ -1,38 +1,84 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "Batch.h"
+#include "Launch.h"
 #include "Unit1.h"
 
-int main(int argc, char* argv[])
-{
-    if (IsBatchInvocation(argc, argv)) {
-        const int code = RunFitterBatch(argc, argv, std::cout, std::cerr);
-        // A report that never reached its file is no success.
-        if (!std::cout.flush()) {
-            std::cerr << "quelfit: the standard output could not be written: "
-                      << std::strerror(errno) << '\n';
-            return code != 0 ? code : 1;
-        }
-        return code;
-    }
+namespace {
 
+// A report that never reached its file is no success.
+int CheckedStandardOutput(int code)
+{
+    if (std::cout.flush()) return code;
+    std::cerr << "quelfit: the standard output could not be written: " << std::strerror(errno) << '\n';
+    return code != 0 ? code : 1;
+}
+
+std::string EnvironmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+int RunWindow(int argc, char* argv[], const std::vector<std::string>& arguments)
+{
+    if (!DisplayReachable(arguments, EnvironmentVariable)) {
+        std::cerr << NoDisplayLine() << "\n";
+        return LaunchFailedExitCode;
+    }
     QApplication application(argc, argv);
     // Qt takes the process locale from the environment; numbers are always
     // read and written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
+    QApplication::setDesktopFileName("org.quel.Quelfit");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.quel.Quelfit"));
+
+    // Qt has taken its own options out of the command line by now.
+    std::vector<std::string> rest;
+    for (const QString& argument : QApplication::arguments().mid(1)) rest.push_back(argument.toStdString());
+    const TWindowArguments window = ReadWindowArguments(rest);
+    if (!window.Error.empty()) {
+        std::cerr << window.Error << "\n";
+        return LaunchFailedExitCode;
+    }
     try {
         TForm1 form;
+        if (!window.Path.empty()) form.SetMeasurementPath(QString::fromStdString(window.Path));
         form.show();
         application.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, "Quelfit", QString::fromStdString(error.what()));
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    switch (LaunchMode(arguments)) {
+    case TLaunchMode::Batch:
+        return CheckedStandardOutput(RunFitterBatch(argc, argv, std::cout, std::cerr));
+    case TLaunchMode::Help:
+        std::cout << FitterHelpText();
+        return CheckedStandardOutput(0);
+    case TLaunchMode::Version:
+        std::cout << FitterVersionText();
+        return CheckedStandardOutput(0);
+    case TLaunchMode::Window:
+        break;
+    }
+    return RunWindow(argc, argv, arguments);
 }

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     // Qt would abort without a display; say so and leave instead.
     if (LacksDisplay(std::getenv)) {
         std::cerr << NoDisplayText << '\n';
-        return 1;
+        return 2;
     }
     const std::string curveFile = launch == TLaunch::WindowWithFile ? argv[1] : "";
 

@@ -71,7 +71,7 @@ TEST(Program, WithoutADisplayTheWindowSaysSoAndExits)
     };
     for (const TCase& c : cases) {
         const TProgramRun run = RunProgram(c.args, c.environment);
-        EXPECT_EQ(run.exitCode, 1) << c.args.size();
+        EXPECT_EQ(run.exitCode, 2) << c.args.size();
         EXPECT_EQ(run.err, std::string(NoDisplayText) + "\n");
         EXPECT_EQ(run.out, "");
     }

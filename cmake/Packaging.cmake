@@ -1,0 +1,32 @@
+# Installing both programs with what a desktop needs to offer them (an entry
+# for each, their icons and their AppStream metainfo), and a Debian package of
+# the lot: `cmake --install build`, `make install PREFIX=...`, `make package`.
+include(GNUInstallDirs)
+
+# The fitter's --version is the one place the version is written.
+file(STRINGS ${PROJECT_SOURCE_DIR}/fitter/Launch.h version_line REGEX "FitterVersion = \"[0-9.]+\"")
+string(REGEX MATCH "[0-9.]+" QUEL_VERSION "${version_line}")
+
+install(TARGETS quelfit quelplot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(program Quelfit Quelplot)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/org.quel.${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/org.quel.${program}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/org.quel.${program}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quel)
+set(CPACK_PACKAGE_VERSION ${QUEL_VERSION})
+set(CPACK_PACKAGE_CONTACT "Quel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fit an exponential model to a measured series, and view the fit")
+set(CPACK_PACKAGE_DESCRIPTION "Quelfit fits a straight line and the model a + b*x + c*(exp(d/c*x)-1) to a
+series measured at points 1 ... n and judges which describes it better; Quelplot
+draws the fit, its magnified differences and their normal probability plot.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The fonts the windows are laid out with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation")
+include(CPack)

@@ -1,0 +1,18 @@
+// The texts of the strip below the fitter window's controls: how far a running
+// fit has got, and after a run, a pointer to its details when it left any.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "FitEngine.h"
+#include "FitResult.h"
+
+// "Phase 1   Loop 12000   best 3s 0.0343038   2.4 s"; before the search's first
+// report "Running...   0.1 s". The best 3s is that of the best point so far,
+// over the points taking part, as the report's 3s(n-4) measures it.
+std::string ProgressText(const std::optional<TFitProgress>& progress, long long elapsedMs);
+
+// "2 warnings — Details (Ctrl+D)", "Message F101 — Details (Ctrl+D)", ...;
+// empty when the run left no notes.
+std::string NotesHint(const TRunResult& run);

@@ -1,0 +1,30 @@
+#!/bin/sh
+# What `cmake --install` puts in place: both programs, for each a desktop entry
+# that desktop-file-validate accepts and that runs the installed program on the
+# opened file, its icon, and AppStream metainfo that appstreamcli accepts.
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAILED: cmake --install"; exit 1; }
+failed=0
+fail() {
+    echo "FAILED: $1"
+    failed=1
+}
+
+for id in org.quel.Quelfit org.quel.Quelplot; do
+    desktop=$prefix/share/applications/$id.desktop
+    desktop-file-validate "$desktop" || fail "$id.desktop is not valid"
+    program=$(sed -n 's/^Exec=\([a-z]*\) %f$/\1/p' "$desktop")
+    [ -n "$program" ] && [ -x "$prefix/bin/$program" ] || fail "$id.desktop does not run an installed program on %f"
+    grep -qx "Icon=$id" "$desktop" || fail "$id.desktop names another icon"
+    [ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "$id.svg is not installed"
+    appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
+        fail "$id.metainfo.xml is not valid"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/share/metainfo/$id.metainfo.xml" ||
+        fail "$id.metainfo.xml does not launch $id.desktop"
+done
+"$prefix/bin/quelfit" --version | grep -qx "quelfit [0-9.]*" || fail "the installed quelfit does not run"
+
+exit $failed
