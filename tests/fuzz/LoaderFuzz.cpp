@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ApplySkipOptions(window, series, notes) && CheckDataQuality(window, series, notes)) {
             FUZZ_CHECK(series.m >= series.n / 2 && IsPresent(series.y[0]));
         }
-    } catch (const EConvertError&) {
-        FUZZ_CHECK(notes.Stop.Code == "E201");
+    } catch (const EConvertError& error) {
+        // Only the Skip Data n box is converted in these steps.
+        FUZZ_CHECK(window.IsBoxChecked(C::CheckBox9) && error.Text() == window.boxes[C::Edit20]);
     }
     for (const TWarning& warning : notes.Warnings) {
         FUZZ_CHECK(warning.File == "data.txt" && !warning.Text.empty());
