@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FitEngineBound.h"
 #include "FitEngineSpeed.h"
 #include "FloatTraps.h"
 
@@ -19,13 +20,16 @@
 // and the running sum of squares), and every step, rounded to double through
 // memory, waits for the one before. The fast sums keep the exact results and
 // lose that wait:
-// - A chain is run in double precision. A double-precision step gives the same
-//   double as the extended-precision step rounded to double unless the exact
-//   result lies within a 64-bit unit of a point halfway between two doubles.
-//   Its exact rounding error, from an error-free product or sum, tells; the
+// - A chain is run in double precision. A double-precision step of b*j is
+//   exact in extended precision, so it is the same step. One of E^j gives the
+//   same double as the extended-precision step rounded to double unless the
+//   exact result lies within a 64-bit unit of a point halfway between two
+//   doubles. Its exact rounding error, from an error-free product, tells; the
 //   steps are checked in blocks, four at a time. A step that is not proven
 //   (about one in a thousand) is done the extended way and the steps after it
 //   again.
+// - Most trials lose. A trial whose rigorous lower bound (FitEngineBound.h)
+//   reaches the current sum cannot be taken, and its sum is not formed.
 // - The running sum takes each square with a fused multiply-add, so that the
 //   double-precision step rounds once, as the extended one nearly does.
 // - The residuals themselves are formed in extended precision as written;
@@ -175,6 +179,7 @@ QUEL_VECTOR inline bool AllSet(__m256d lanes)
 // The chain E^j: P[i] = E * P[i-1]. The exact error of the product is
 // fma(E, P[i-1], -P[i]).
 struct TPowerChain {
+    static constexpr bool ExactInDouble = false;
     QUEL_VECTOR static double Next(double E, double p) { return E * p; }
 
     QUEL_VECTOR static bool StepProven(double E, double p, double next)
@@ -190,26 +195,14 @@ struct TPowerChain {
     QUEL_VECTOR static double ExtendedStep(double E, double p) { return Stored(Extended(E) * p); }
 };
 
-// The chain b*j: X[i] = b + X[i-1], where |X[i-1]| >= |b| with the same sign,
-// so the exact error of the sum is b - (X[i] - X[i-1]); an exact sum is
-// proven whatever its size.
+// The chain b*j: X[i] = b + X[i-1]. X[i-1] has b's sign and, for i <= 511,
+// |X[i-1]| < 2^10 |b|, so the exact sum spans at most 64 bits: the extended
+// step is exact and rounds once to double, as the double step does.
 struct TStepChain {
+    static constexpr bool ExactInDouble = true;
     QUEL_VECTOR static double Next(double b, double x) { return b + x; }
-
-    QUEL_VECTOR static bool StepProven(double b, double x, double next)
-    {
-        const double e = b - (next - x);
-        return Proven(next, e, ChainBound) | (e == 0);
-    }
-
-    QUEL_VECTOR static __m256d StepsProven(__m256d b, __m256d x, __m256d next)
-    {
-        const __m256d e = _mm256_sub_pd(b, _mm256_sub_pd(next, x));
-        return _mm256_or_pd(Proven(next, e, ChainBound), _mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_EQ_OQ));
-    }
-
-    QUEL_VECTOR static double ExtendedStep(double b, double x) { return Stored(Extended(b) + x); }
 };
+static_assert(SeriesCapacity + 1 <= 511, "b*j formed in double needs no proof up to 511");
 
 // Whether chain[i] = Next(factor, chain[i-1]) is proven for i = from ... to.
 template <typename TChain>
@@ -249,6 +242,7 @@ QUEL_VECTOR inline void RepairChain(double factor, double* chain, int from, int 
 {
     for (int i = FirstUnprovenStep<TChain>(factor, chain, from, to); i <= to;
          i = FirstUnprovenStep<TChain>(factor, chain, i + 1, to)) {
+        ++ResidualSumCounts().repairs;
         chain[i] = TChain::ExtendedStep(factor, chain[i - 1]);
         for (int k = i + 1; k <= to; ++k) chain[k] = TChain::Next(factor, chain[k - 1]);
     }
@@ -261,8 +255,10 @@ QUEL_VECTOR inline void FormChain(double factor, double* chain, int from, int to
     for (int first = from; first <= to; first += Block) {
         const int last = std::min(to, first + Block - 1);
         for (int i = first; i <= last; ++i) chain[i] = TChain::Next(factor, chain[i - 1]);
-        if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, first, last)))
-            RepairChain<TChain>(factor, chain, first, last);
+        if constexpr (!TChain::ExactInDouble) {
+            if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, first, last)))
+                RepairChain<TChain>(factor, chain, first, last);
+        }
     }
 }
 
@@ -330,6 +326,7 @@ QUEL_VECTOR inline int FirstUnprovenSquare(const double* r, const double* sums, 
 QUEL_VECTOR inline double RepairSquares(const double* r, double* sums, int count)
 {
     for (int k = FirstUnprovenSquare(r, sums, 0, count); k < count; k = FirstUnprovenSquare(r, sums, k + 1, count)) {
+        ++ResidualSumCounts().repairs;
         sums[k] = Stored(Extended(r[k]) * r[k] + sums[k - 1]);
         for (int i = k + 1; i < count; ++i) sums[i] = SquareStep(sums[i - 1], r[i]);
     }
@@ -417,9 +414,11 @@ struct TOwnChain {
     QUEL_VECTOR void ProveUpTo(int to)
     {
         if (to <= provenTo) return;
-        if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, provenTo + 1, to))) {
-            RepairChain<TChain>(factor, chain, provenTo + 1, to);
-            value = chain[to];
+        if constexpr (!TChain::ExactInDouble) {
+            if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, provenTo + 1, to))) {
+                RepairChain<TChain>(factor, chain, provenTo + 1, to);
+                value = chain[to];
+            }
         }
         if (lessOne) FormLessOne(chain, lessOne, provenTo + 1, to);
         provenTo = to;
@@ -541,6 +540,7 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
         }
         if (formed) return result;
         ClearFloatingPointFlags();
+        ++ResidualSumCounts().fallbacks;
     }
     return PlainSum(series, a, b, c, d);
 }
@@ -548,6 +548,15 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
 // ---- The search -------------------------------------------------------------
 
 enum class TVaries { A, B, C, D };
+
+#ifdef QUEL_ENGINE_SHADOW
+constexpr bool ShadowMode = true;
+#else
+constexpr bool ShadowMode = false;
+#endif
+
+// Below this a bound's own roundings in the subnormal range could matter.
+constexpr double SmallestBoundedSum = 0x1p-800;
 
 constexpr int ChainCapacity = SeriesCapacity + 2;
 
@@ -601,6 +610,7 @@ private:
     bool stepsValid = false;    // steps hold b*j for the current b
     bool powersOverflowed = false, stepsOverflowed = false;  // in forming the valid chains
     bool trialChainFormed = false, trialLessOneFormed = false;
+    TBoundPoints boundPoints;  // laid out when the fast sums are used
 
     // Recent sums, by the exact bits of their point.
     struct TRemembered {
@@ -613,6 +623,8 @@ private:
     bool Recall(double ta, double tb, double tc, double td, double& sum) const;
     void Remember(double ta, double tb, double tc, double td, double sum);
     double SumAt(double ta, double tb, double tc, double td);
+    bool ProvenNotBetter(double ta, double tb, double tc, double td);
+    void ShadowCheck(double ta, double tb, double tc, double td, double sum);
     template <TVaries V>
     double TrialSum(double value);
     template <TVaries V>
@@ -673,11 +685,41 @@ void TEngineRun::Remember(double ta, double tb, double tc, double td, double sum
 // A sum at a point that shares no chain with the current one.
 double TEngineRun::SumAt(double ta, double tb, double tc, double td)
 {
+    TResidualSumCounts& counts = ResidualSumCounts();
+    ++counts.requested;
     double sum;
-    if (Recall(ta, tb, tc, td, sum)) return sum;
+    if (Recall(ta, tb, tc, td, sum)) {
+        ++counts.cached;
+        return sum;
+    }
+    ++counts.computed;
     sum = SumOnItsOwn(series, takesPart, ta, tb, tc, td);
     Remember(ta, tb, tc, td, sum);
     return sum;
+}
+
+// True when the trial's sum cannot be below the current one, so that the
+// search would not take it: its lower bound reaches the current sum (which
+// covers a trial whose sum overflows, +infinity, also never taken). Nothing
+// of the trial is remembered, so nothing the search sees differs from
+// computing its sum.
+bool TEngineRun::ProvenNotBetter(double ta, double tb, double tc, double td)
+{
+    if (CurrentSum == 0) return true;  // no sum is below 0
+    const double bound = ResidualSumLowerBound(boundPoints, ta, tb, tc, td);
+    return bound >= CurrentSum && bound >= SmallestBoundedSum;
+}
+
+// A skipped trial's sum, formed anyway: it must not be below its bound nor
+// below the current sum.
+void TEngineRun::ShadowCheck(double ta, double tb, double tc, double td, double sum)
+{
+    TResidualSumCounts& counts = ResidualSumCounts();
+    ++counts.shadowChecked;
+    const double bound = CurrentSum == 0 ? 0 : ResidualSumLowerBound(boundPoints, ta, tb, tc, td);
+    if (std::isgreater(CurrentSum, sum) || std::isless(sum, bound)) ++counts.shadowFailures;
+    if (sum > 0 && std::isfinite(sum))
+        counts.shadowSmallestMargin = std::min(counts.shadowSmallestMargin, (sum - bound) / sum);
 }
 
 // The chains of the current point. Where one overflowed (the current sum is
@@ -707,7 +749,7 @@ void TEngineRun::UseSteps()
 {
     if (stepsValid) return;
     steps[1] = b;
-    for (int j = 1; j <= series.n; ++j) steps[j + 1] = Stored(Extended(b) + steps[j]);
+    for (int j = 1; j <= series.n; ++j) steps[j + 1] = TStepChain::Next(b, steps[j]);
     stepsOverflowed = TrapRaised(steps[series.n + 1], 0, 0);
     ClearFloatingPointFlags();
     stepsValid = true;
@@ -725,13 +767,29 @@ double TEngineRun::TrialSum(double value)
         // line as the current point: its sum is the current one.
         if (!std::isgreater(c, 0.0) && !std::isgreater(tc, 0.0)) return CurrentSum;
     }
+    TResidualSumCounts& counts = ResidualSumCounts();
+    ++counts.requested;
     double sum;
-    if (Recall(ta, tb, tc, td, sum)) return sum;
+    if (Recall(ta, tb, tc, td, sum)) {
+        ++counts.cached;
+        return sum;
+    }
+    const bool skip = fast && ProvenNotBetter(ta, tb, tc, td);
+    if (skip && !ShadowMode) {
+        ++counts.skipped;
+        return INFINITY;
+    }
+    ++counts.computed;
     if (!fast || !FastTrialSum<V>(value, sum)) {
-        if (fast) ClearFloatingPointFlags();
+        if (fast) {
+            ClearFloatingPointFlags();
+            ++counts.fallbacks;
+        }
         trialChainFormed = false;
         sum = PlainSum(series, ta, tb, tc, td);
     }
+    if (skip) ShadowCheck(ta, tb, tc, td, sum);
+    if (!skip && !std::isgreater(CurrentSum, sum)) ++counts.unprovenLosers;
     Remember(ta, tb, tc, td, sum);
     return sum;
 }
@@ -821,6 +879,7 @@ bool TEngineRun::Attempt(double& p, double step, bool& upFirst)
 void TEngineRun::SetUp()
 {
     StepA = StepB = StepC = StepD = 0.05;
+    if (fast) LayOutForBound(series, boundPoints);
     ValidCount = 0;
     for (int j = 1; j <= series.n; ++j) {
         takesPart[j] = TakesPart(y[j]);
@@ -1035,12 +1094,19 @@ TFitOutcome TEngineRun::Run()
         RecordBest();
         ++engine.LoopCount;
         ++Passes;
+        ++ResidualSumCounts().passes;
         if (observer && engine.LoopCount % 1000 == 0 && Observed()) return Stop();
     }
     return Finish(FitConverged);
 }
 
 }  // namespace
+
+TResidualSumCounts& ResidualSumCounts()
+{
+    static TResidualSumCounts counts;
+    return counts;
+}
 
 bool FastResidualSumsAvailable()
 {

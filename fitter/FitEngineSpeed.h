@@ -7,3 +7,24 @@ bool FastResidualSumsAvailable();
 
 // Fast sums only when available.
 void UseFastResidualSums(bool use);
+
+// What the engine did with the residual sums it was asked for, counted over
+// every search since the last reset: for the benchmarks and the tests.
+struct TResidualSumCounts {
+    long long passes = 0;
+    long long requested = 0;  // sums the search compared or stored
+    long long cached = 0;     // found among the recent sums
+    long long skipped = 0;    // trials proven not to be better without their sum
+    long long computed = 0;   // formed by the fast or the plain sum
+    long long unprovenLosers = 0;  // computed trials that were not taken
+    long long repairs = 0;    // chain or sum steps of a fast sum done again the extended way
+    long long fallbacks = 0;  // fast sums that raised a trap flag and were done the plain way
+    // In a build with QUEL_ENGINE_SHADOW every skipped sum is formed anyway:
+    // how many, how many the search would have taken or whose bound exceeded
+    // them (both must stay 0), and the smallest (sum - bound) / sum.
+    long long shadowChecked = 0;
+    long long shadowFailures = 0;
+    double shadowSmallestMargin = 1;
+};
+
+TResidualSumCounts& ResidualSumCounts();
