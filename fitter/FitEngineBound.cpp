@@ -141,5 +141,5 @@ double ResidualSumLowerBound(const TBoundPoints& points, double a, double b, dou
     }
     if (!(magnitude < Largest && sums.squares < Largest * Largest)) return -1;
     const double K = (points.count + 8) * 2 * U;
-    return (sums.squares * (1 - K) - 2 * error * sums.magnitudes * (1 + K)) * (1 - K);
+    return std::fmax(0, (sums.squares * (1 - K) - 2 * error * sums.magnitudes * (1 + K)) * (1 - K));
 }

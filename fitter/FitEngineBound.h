@@ -20,8 +20,8 @@ struct TBoundPoints {
 
 void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points);
 
-// A number not above the sum ExpModelResidualSum would return at a, b, c, d,
-// or -1 where the bound cannot be formed (magnitudes near the ends of the
+// A number from 0 up to the sum ExpModelResidualSum would return at a, b, c,
+// d, or -1 where the bound cannot be formed (magnitudes near the ends of the
 // double range, an overflow). Needs the processor's four-wide double
 // arithmetic (FastResidualSumsAvailable). Leaves the trap flags as it found
 // them when they were clear.
