@@ -177,19 +177,24 @@ QUEL_VECTOR inline bool AllSet(__m256d lanes)
 }
 
 // The chain E^j: P[i] = E * P[i-1]. The exact error of the product is
-// fma(E, P[i-1], -P[i]).
+// fma(E, P[i-1], -P[i]). A power below 2^-66 can only be followed by smaller
+// ones (E < 1 then), and every residual takes P - 1 in extended precision as
+// -1 exactly: its last bits never count.
+constexpr double NegligiblePower = 0x1p-66;
+
 struct TPowerChain {
     static constexpr bool ExactInDouble = false;
     QUEL_VECTOR static double Next(double E, double p) { return E * p; }
 
     QUEL_VECTOR static bool StepProven(double E, double p, double next)
     {
-        return Proven(next, __builtin_fma(E, p, -next), ChainBound);
+        return Proven(next, __builtin_fma(E, p, -next), ChainBound) | (next < NegligiblePower);
     }
 
     QUEL_VECTOR static __m256d StepsProven(__m256d E, __m256d p, __m256d next)
     {
-        return Proven(next, _mm256_fmsub_pd(E, p, next), ChainBound);
+        return _mm256_or_pd(Proven(next, _mm256_fmsub_pd(E, p, next), ChainBound),
+                            _mm256_cmp_pd(next, _mm256_set1_pd(NegligiblePower), _CMP_LT_OQ));
     }
 
     QUEL_VECTOR static double ExtendedStep(double E, double p) { return Stored(Extended(E) * p); }
