@@ -3,7 +3,8 @@
 // - residual sums per second at 50 and at 500 points;
 // - whole fits, in processor time, with the engine's speed-up over the plain
 //   twin and its sums per pass: requested, found among the recent sums,
-//   skipped by proof, computed; repaired steps and fall-backs to plain sums.
+//   decided by bounds (not taken, taken), computed; repaired steps and
+//   fall-backs to plain sums.
 // Both runs of a fit must end alike to the last bit; the engine's run reports
 // any difference, and a run that does not end as it should, as an error.
 #include <benchmark/benchmark.h>
@@ -50,6 +51,8 @@ BENCHMARK_CAPTURE(ResidualSums, fast, true)->Arg(50)->Arg(500);
 // Whole fits, started as the driver starts them (c = 1, d = the line's slope):
 // - growth: 300 points of 1 + 0.05 j + 30 (exp(0.02 j / 30) - 1) with noise
 //   0.1, which converges after about 240000 passes;
+// - short growth: 100 points of 2 + 0.1 j + 10 (exp(0.05 j / 10) - 1) with
+//   noise 0.2, about 270000 passes;
 // - loop limit: the quadratic 1 + 0.01 j + 2.8e-5 j^2 on 500 points. The
 //   exponential comes ever closer to a quadratic as c grows, so the search
 //   creeps along the valley of c and d towards c = infinity: c passes 200
@@ -74,6 +77,12 @@ struct TWholeFit {
 const TWholeFit& Growth()
 {
     static const TWholeFit fit(ModelSeries(300, 1, 0.05, 30, 0.02, 0.1, 1), FitConverged);
+    return fit;
+}
+
+const TWholeFit& ShortGrowth()
+{
+    static const TWholeFit fit(ModelSeries(100, 2, 0.1, 10, 0.05, 0.2, 2), FitConverged);
     return fit;
 }
 
@@ -117,7 +126,8 @@ void ReportSums(benchmark::State& state, const TResidualSumCounts& counts)
     const double passes = static_cast<double>(counts.passes);
     state.counters["requested_per_pass"] = counts.requested / passes;
     state.counters["cached_per_pass"] = counts.cached / passes;
-    state.counters["skipped_per_pass"] = counts.skipped / passes;
+    state.counters["not_taken_by_bounds_per_pass"] = counts.skipped / passes;
+    state.counters["taken_by_bounds_per_pass"] = counts.takenByBounds / passes;
     state.counters["computed_per_pass"] = counts.computed / passes;
     state.counters["repairs_per_pass"] = counts.repairs / passes;
     state.counters["fallbacks_per_pass"] = counts.fallbacks / passes;
@@ -126,8 +136,8 @@ void ReportSums(benchmark::State& state, const TResidualSumCounts& counts)
 // The plain twin runs first and leaves its end for the engine to match.
 void WholeFit(benchmark::State& state, const TWholeFit& (*fit)(), bool engine)
 {
-    static TFitEnd plainEnds[2];
-    TFitEnd& plainEnd = plainEnds[fit == LoopLimit];
+    static TFitEnd plainEnds[3];
+    TFitEnd& plainEnd = plainEnds[fit == Growth ? 0 : fit == ShortGrowth ? 1 : 2];
     const TWholeFit& run = fit();
     TFitEnd end;
     for (auto _ : state) {
@@ -163,6 +173,8 @@ void WholeFit(benchmark::State& state, const TWholeFit& (*fit)(), bool engine)
 
 BENCHMARK_CAPTURE(WholeFit, growth_plain, Growth, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(WholeFit, growth_engine, Growth, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, short_growth_plain, ShortGrowth, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, short_growth_engine, ShortGrowth, true)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(WholeFit, loop_limit_plain, LoopLimit, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(WholeFit, loop_limit_engine, LoopLimit, true)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -578,6 +578,7 @@ public:
     TFitOutcome Run();
 
 private:
+    TFitOutcome Search();
     const TMeasurementSeries& series;
     const double* y;
     const double ThreeSN2;
@@ -591,7 +592,15 @@ private:
     double StepA = 0.05, StepB = 0.05, StepC = 0.05, StepD = 0.05;
     int ValidCount = 0;
     double TargetSum = 0;
+    // The current sum, or while currentPending only bounds on it: the sum at
+    // the current point is formed when a comparison needs it.
     double CurrentSum = 0;
+    TSumBounds current;
+    bool currentPending = false;
+    // The same for the best sum, engine.BestSum, at bestPoint.
+    TSumBounds best;
+    bool bestPending = false;
+    double bestPoint[4] = {};
     bool TrendStarted = false;
     double TrendA = 0, TrendB = 0, TrendC = 0, TrendD = 0;
     int LoopAt80 = -200000000, LoopAt90 = -200000000;
@@ -628,10 +637,15 @@ private:
     bool Recall(double ta, double tb, double tc, double td, double& sum) const;
     void Remember(double ta, double tb, double tc, double td, double sum);
     double SumAt(double ta, double tb, double tc, double td);
-    bool ProvenNotBetter(double ta, double tb, double tc, double td);
-    void ShadowCheck(double ta, double tb, double tc, double td, double sum);
+    void SetCurrent(double sum);
+    double CurrentExact();
+    void SetBest(double sum);
+    double BestExact();
+    bool CurrentBelowBest();
+    bool Below(double sum);
+    void ShadowCheck(double ta, double tb, double tc, double td, const TSumBounds& bounds, bool taken);
     template <TVaries V>
-    double TrialSum(double value);
+    bool TrialTaken(double value);
     template <TVaries V>
     bool FastTrialSum(double value, double& sum);
     template <TVaries V>
@@ -703,28 +717,59 @@ double TEngineRun::SumAt(double ta, double tb, double tc, double td)
     return sum;
 }
 
-// True when the trial's sum cannot be below the current one, so that the
-// search would not take it: its lower bound reaches the current sum (which
-// covers a trial whose sum overflows, +infinity, also never taken). Nothing
-// of the trial is remembered, so nothing the search sees differs from
-// computing its sum.
-bool TEngineRun::ProvenNotBetter(double ta, double tb, double tc, double td)
+void TEngineRun::SetCurrent(double sum)
 {
-    if (CurrentSum == 0) return true;  // no sum is below 0
-    const double bound = ResidualSumLowerBound(boundPoints, ta, tb, tc, td);
-    return bound >= CurrentSum && bound >= SmallestBoundedSum;
+    CurrentSum = current.low = current.high = sum;
+    currentPending = false;
 }
 
-// A skipped trial's sum, formed anyway: it must not be below its bound nor
-// below the current sum.
-void TEngineRun::ShadowCheck(double ta, double tb, double tc, double td, double sum)
+double TEngineRun::CurrentExact()
+{
+    if (currentPending) SetCurrent(SumAt(a, b, c, d));
+    return CurrentSum;
+}
+
+void TEngineRun::SetBest(double sum)
+{
+    engine.BestSum = best.low = best.high = sum;
+    bestPending = false;
+}
+
+double TEngineRun::BestExact()
+{
+    if (bestPending) SetBest(SumAt(bestPoint[0], bestPoint[1], bestPoint[2], bestPoint[3]));
+    return engine.BestSum;
+}
+
+// Whether a sum is below the current one, from the current sum's bounds where
+// they tell.
+bool TEngineRun::Below(double sum)
+{
+    if (sum < current.low) return true;
+    if (!(sum < current.high)) return false;
+    return std::isgreater(CurrentExact(), sum);
+}
+
+bool TEngineRun::CurrentBelowBest()
+{
+    if (current.high < best.low) return true;
+    if (!(current.low < best.high)) return false;
+    return std::isless(CurrentExact(), BestExact());
+}
+
+// A trial decided by its bounds, its sum formed anyway: the bounds must hold
+// it, and the search must decide as they did.
+void TEngineRun::ShadowCheck(double ta, double tb, double tc, double td, const TSumBounds& bounds, bool taken)
 {
     TResidualSumCounts& counts = ResidualSumCounts();
     ++counts.shadowChecked;
-    const double bound = CurrentSum == 0 ? 0 : ResidualSumLowerBound(boundPoints, ta, tb, tc, td);
-    if (std::isgreater(CurrentSum, sum) || std::isless(sum, bound)) ++counts.shadowFailures;
+    const double sum = SumOnItsOwn(series, takesPart, ta, tb, tc, td);
+    if (std::isless(sum, bounds.low) || std::isgreater(sum, bounds.high) ||
+        std::isgreater(CurrentExact(), sum) != taken)
+        ++counts.shadowFailures;
     if (sum > 0 && std::isfinite(sum))
-        counts.shadowSmallestMargin = std::min(counts.shadowSmallestMargin, (sum - bound) / sum);
+        counts.shadowSmallestMargin =
+            std::min(counts.shadowSmallestMargin, std::min(sum - bounds.low, bounds.high - sum) / sum);
 }
 
 // The chains of the current point. Where one overflowed (the current sum is
@@ -760,43 +805,61 @@ void TEngineRun::UseSteps()
     stepsValid = true;
 }
 
-// The sum at the current point with one parameter set to value.
+// Whether the search takes the trial at the current point with one parameter
+// set to value: its sum is below the current one. Most trials are decided by
+// their bounds against the current sum's, a trial taken so leaving only bounds
+// on the new current sum; the others form their sum exactly as the model
+// defines it. Nothing of a trial decided by bounds is remembered, so nothing
+// the search sees differs from forming every sum.
 template <TVaries V>
-double TEngineRun::TrialSum(double value)
+bool TEngineRun::TrialTaken(double value)
 {
     trialChainFormed = false;
     const double ta = V == TVaries::A ? value : a, tb = V == TVaries::B ? value : b;
     const double tc = V == TVaries::C ? value : c, td = V == TVaries::D ? value : d;
     if constexpr (V == TVaries::C || V == TVaries::D) {
         // Without the exponential term before and after, the trial is the same
-        // line as the current point: its sum is the current one.
-        if (!std::isgreater(c, 0.0) && !std::isgreater(tc, 0.0)) return CurrentSum;
+        // line as the current point: its sum ties with the current one.
+        if (!std::isgreater(c, 0.0) && !std::isgreater(tc, 0.0)) return false;
     }
     TResidualSumCounts& counts = ResidualSumCounts();
     ++counts.requested;
     double sum;
     if (Recall(ta, tb, tc, td, sum)) {
         ++counts.cached;
-        return sum;
-    }
-    const bool skip = fast && ProvenNotBetter(ta, tb, tc, td);
-    if (skip && !ShadowMode) {
-        ++counts.skipped;
-        return INFINITY;
-    }
-    ++counts.computed;
-    if (!fast || !FastTrialSum<V>(value, sum)) {
-        if (fast) {
-            ClearFloatingPointFlags();
-            ++counts.fallbacks;
+    } else {
+        TSumBounds bounds;
+        if (fast && ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds)) {
+            // A sum that overflows is +infinity and never taken: the bounds,
+            // formed only far from overflow, cover it.
+            const bool loses = bounds.low >= current.high && bounds.low >= SmallestBoundedSum;
+            const bool wins = bounds.high < current.low;
+            if (ShadowMode && (loses || wins)) ShadowCheck(ta, tb, tc, td, bounds, wins);
+            if (loses) {
+                ++counts.skipped;
+                return false;
+            }
+            if (wins) {
+                ++counts.takenByBounds;
+                current = bounds;
+                currentPending = true;
+                return true;
+            }
         }
-        trialChainFormed = false;
-        sum = PlainSum(series, ta, tb, tc, td);
+        ++counts.computed;
+        if (!fast || !FastTrialSum<V>(value, sum)) {
+            if (fast) {
+                ClearFloatingPointFlags();
+                ++counts.fallbacks;
+            }
+            trialChainFormed = false;
+            sum = PlainSum(series, ta, tb, tc, td);
+        }
+        Remember(ta, tb, tc, td, sum);
     }
-    if (skip) ShadowCheck(ta, tb, tc, td, sum);
-    if (!skip && !std::isgreater(CurrentSum, sum)) ++counts.unprovenLosers;
-    Remember(ta, tb, tc, td, sum);
-    return sum;
+    if (!Below(sum)) return false;
+    SetCurrent(sum);
+    return true;
 }
 
 template <TVaries V>
@@ -862,18 +925,14 @@ bool TEngineRun::Attempt(double& p, double step, bool& upFirst)
 {
     const bool clamp = V == TVaries::C;
     const double first = CheckedValue(Stored(upFirst ? Extended(p) + step : Extended(p) - step));
-    const double firstSum = TrialSum<V>(first);
-    if (std::isgreater(CurrentSum, firstSum)) {
+    if (TrialTaken<V>(first)) {
         p = (clamp && !upFirst && first < 0) ? 0 : first;
-        CurrentSum = firstSum;
         Taken<V>();
         return true;
     }
     const double second = CheckedValue(Stored(upFirst ? Extended(p) - step : Extended(p) + step));
-    const double secondSum = TrialSum<V>(second);
-    if (std::isgreater(CurrentSum, secondSum)) {
+    if (TrialTaken<V>(second)) {
         p = (clamp && upFirst && second < 0) ? 0 : second;
-        CurrentSum = secondSum;
         upFirst = !upFirst;
         Taken<V>();
         return true;
@@ -891,13 +950,13 @@ void TEngineRun::SetUp()
         if (takesPart[j]) points[ValidCount++] = j;
     }
     TargetSum = CheckedValue(Stored(Extended(ThreeSN2) * ThreeSN2 * (ValidCount - 4) * (1.0L / 9)));
-    CurrentSum = SumAt(a, b, c, d);
+    SetCurrent(SumAt(a, b, c, d));
     engine.LoopCount = 0;
     if (!freeA) StepA = 1e-18;
     if (!freeB) StepB = 1e-18;
     if (!freeC) StepC = 1e-18;
     if (!freeD) StepD = 1e-18;
-    engine.BestSum = 1e99;
+    SetBest(1e99);
 }
 
 // Every 1000 passes the movement of the last 1000 passes is extrapolated; the
@@ -907,7 +966,7 @@ void TEngineRun::TrendStep()
     if (!(StepC > 1e-6 && engine.LoopCount % 1000 == 0 && engine.LoopCount >= 5000)) return;
     if (!TrendStarted) {
         TrendA = a, TrendB = b, TrendC = c, TrendD = d;
-        engine.BestSum = SumAt(a, b, c, d);
+        SetBest(SumAt(a, b, c, d));
         TrendStarted = true;
         return;
     }
@@ -916,9 +975,9 @@ void TEngineRun::TrendStep()
     if (freeC) TrendC = CheckedValue(Stored((Extended(c) - TrendC) * 0.98 + c));
     if (freeD) TrendD = CheckedValue(Stored((Extended(d) - TrendD) * 1.029 + d));
     const double T = SumAt(TrendA, TrendB, TrendC, TrendD);
-    if (std::isgreater(Extended(engine.BestSum) * 1.1, Extended(T)) && TrendC > 0) {
-        CurrentSum = T;
-        if (std::isless(T, engine.BestSum)) engine.BestSum = T;
+    if (std::isgreater(Extended(BestExact()) * 1.1, Extended(T)) && TrendC > 0) {
+        SetCurrent(T);
+        if (std::isless(T, engine.BestSum)) SetBest(T);
         a = TrendA, b = TrendB, c = TrendC, d = TrendD;
         PointMoved();
     } else {
@@ -935,20 +994,20 @@ void TEngineRun::Lifts()
         Lift80Pending = false;
         LoopAt80 = engine.LoopCount;
         PointMoved();
-        CurrentSum = SumAt(a, b, c, d);
+        SetCurrent(SumAt(a, b, c, d));
     }
     if (Lift90Pending && c > 70 && engine.LoopCount - LoopAt80 > 20000) {
         c = 90;
         Lift90Pending = false;
         LoopAt90 = engine.LoopCount;
         PointMoved();
-        CurrentSum = SumAt(a, b, c, d);
+        SetCurrent(SumAt(a, b, c, d));
     }
     if (Lift100Pending && c > 80 && engine.LoopCount - LoopAt90 > 20000) {
         c = 100;
         Lift100Pending = false;
         PointMoved();
-        CurrentSum = SumAt(a, b, c, d);
+        SetCurrent(SumAt(a, b, c, d));
     }
 }
 
@@ -999,9 +1058,10 @@ void TEngineRun::SearchA()
 // exponential term has become nearly straight over the series.
 bool TEngineRun::CurvatureEnds()
 {
-    if (!(std::isgreater(CurrentSum, TargetSum) && engine.LoopCount > 10000 && StepC < 1e-5 &&
-          StepA < 1e-5 && StepB < 1e-5 && StepD < 1e-5))
+    if (!(engine.LoopCount > 10000 && StepC < 1e-5 && StepA < 1e-5 && StepB < 1e-5 && StepD < 1e-5))
         return false;
+    if (!(current.high > TargetSum)) return false;
+    if (!(current.low > TargetSum) && !std::isgreater(CurrentExact(), TargetSum)) return false;
     return CurvatureEndsSearchAt(c, d, series.n);
 }
 
@@ -1017,7 +1077,7 @@ void TEngineRun::Restart()
     if (freeC) c = 30, StepC = 0.05;
     if (freeD) d = 0, StepD = 0.05;
     PointMoved();
-    CurrentSum = SumAt(a, b, c, d);
+    SetCurrent(SumAt(a, b, c, d));
 }
 
 void TEngineRun::FloorSteps()
@@ -1030,8 +1090,14 @@ void TEngineRun::FloorSteps()
 
 void TEngineRun::RecordBest()
 {
-    if (!std::isless(CurrentSum, engine.BestSum)) return;
-    engine.BestSum = CurrentSum;
+    if (!CurrentBelowBest()) return;
+    if (currentPending) {
+        best = current;
+        bestPending = true;
+        bestPoint[0] = a, bestPoint[1] = b, bestPoint[2] = c, bestPoint[3] = d;
+    } else {
+        SetBest(CurrentSum);
+    }
     engine.BestA = a, engine.BestB = b, engine.BestC = c, engine.BestD = d;
 }
 
@@ -1042,7 +1108,7 @@ bool TEngineRun::Observed()
     progress.Phase = RestartAvailable ? TFitPhase::First : TFitPhase::AfterRestart;
     progress.LoopCount = engine.LoopCount;
     progress.Passes = Passes;
-    progress.BestSum = engine.BestSum;
+    progress.BestSum = BestExact();
     progress.ValidCount = ValidCount;
     observer->OnProgress(progress);
     return observer->StopRequested();
@@ -1056,7 +1122,7 @@ TFitOutcome TEngineRun::Finish(int code)
     outcome.b = engine.BestB;
     outcome.c = engine.BestC;
     outcome.d = engine.BestD;
-    const double q = CheckedValue(Stored(Extended(engine.BestSum) / (ValidCount - 4)));
+    const double q = CheckedValue(Stored(Extended(BestExact()) / (ValidCount - 4)));
     const Extended root = std::sqrt(Extended(q));
     ClearFloatingPointFlags();  // the square root never traps
     outcome.ThreeSN4 = Stored(3 * root);
@@ -1078,7 +1144,18 @@ TFitOutcome TEngineRun::Stop()
     return outcome;
 }
 
+// A fault leaves the engine state as the search had it, the best sum formed.
 TFitOutcome TEngineRun::Run()
+{
+    try {
+        return Search();
+    } catch (const EFloatingPointTrap&) {
+        BestExact();
+        throw;
+    }
+}
+
+TFitOutcome TEngineRun::Search()
 {
     ClearFloatingPointFlags();
     SetUp();

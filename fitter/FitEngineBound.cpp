@@ -22,15 +22,16 @@
 //   to double; the bound's residual takes five double operations, within
 //   5.01 u M. The margin 16 u Mmax covers both; 2^-900 covers any underflow.
 // So with e the sum of these terms, every engine residual r satisfies
-// |r| >= (|r~| - e)(1 - u), and (|r~| - e)^2 >= r~^2 - 2 e |r~| where
-// |r~| >= e. Each step of the engine's running sum rounds down by at most v:
-// its sum is at least (1 - 1.001 m v)(1 - 2u)(sum r~^2 - 2 e sum |r~|). Both
+// (|r~| - e)(1 - u) <= |r| <= (|r~| + e)(1 + u); and (|r~| - e)^2 >= r~^2 -
+// 2 e |r~| where |r~| >= e. Each step of the engine's running sum rounds by at
+// most v: its sum is at least (1 - 1.001 m v)(1 - 2u)(sum r~^2 - 2 e sum |r~|)
+// and at most (1 + 1.01 m u)(1 + 3u)(sum r~^2 + 2 e sum |r~| + m e^2). Both
 // sums, formed in double, are within (m + 3) u of their value; the factors
 // 1 - K and 1 + K, K = (m + 8) 2u, cover each rounding twice over.
 //
 // The bound is formed only where no value comes near the ends of the double
-// range: |c| <= 2^100, every residual and magnitude below 2^500 (where no
-// square the engine forms can overflow), and no trap flag raised.
+// range: |c| <= 2^100, every residual, magnitude and power of E below 2^500
+// (where nothing the engine forms can overflow), and no trap flag raised.
 namespace {
 
 using Extended = long double;
@@ -120,12 +121,12 @@ void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points)
     }
 }
 
-double ResidualSumLowerBound(const TBoundPoints& points, double a, double b, double c, double d)
+bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds)
 {
     const bool exponential = std::isgreater(c, 0.0);
     double E = 0;
     if (exponential) {
-        if (!(c <= 0x1p100)) return -1;
+        if (!(c <= 0x1p100)) return false;
         E = std::exp(static_cast<double>(Extended(d) / c));
     }
     const TResidualSums sums = exponential ? ResidualSums<true>(points, a, b, c, E)
@@ -137,9 +138,12 @@ double ResidualSumLowerBound(const TBoundPoints& points, double a, double b, dou
                          absC * sums.Pmax * ((2 * n + 8) * 2 * U);
     if (TrapRaised(sums.squares + sums.magnitudes, error)) {
         ClearFloatingPointFlags();
-        return -1;
+        return false;
     }
-    if (!(magnitude < Largest && sums.squares < Largest * Largest)) return -1;
+    if (!(magnitude < Largest && sums.Pmax < Largest && sums.squares < Largest * Largest)) return false;
     const double K = (points.count + 8) * 2 * U;
-    return std::fmax(0, (sums.squares * (1 - K) - 2 * error * sums.magnitudes * (1 + K)) * (1 - K));
+    const double spread = 2 * error * sums.magnitudes * (1 + K);
+    bounds.low = std::fmax(0, (sums.squares * (1 - K) - spread) * (1 - K));
+    bounds.high = (sums.squares * (1 + K) + spread + points.count * error * error) * (1 + K);
+    return true;
 }

@@ -1,7 +1,6 @@
-// A rigorous lower bound on the residual sum the engine computes at a point,
-// formed in double precision, four points at a time, in a fraction of the
-// time of the sum itself. A trial whose bound is not below the current sum
-// cannot be taken, so its sum need not be computed.
+// Rigorous bounds on the residual sum the engine computes at a point, formed
+// in double precision, four points at a time, in a fraction of the time of the
+// sum itself. Most comparisons of two sums are decided by their bounds alone.
 #pragma once
 
 #include "FitterTypes.h"
@@ -20,9 +19,13 @@ struct TBoundPoints {
 
 void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points);
 
-// A number from 0 up to the sum ExpModelResidualSum would return at a, b, c,
-// d, or -1 where the bound cannot be formed (magnitudes near the ends of the
-// double range, an overflow). Needs the processor's four-wide double
-// arithmetic (FastResidualSumsAvailable). Leaves the trap flags as it found
-// them when they were clear.
-double ResidualSumLowerBound(const TBoundPoints& points, double a, double b, double c, double d);
+// Numbers below and above the sum ExpModelResidualSum would return at a, b, c,
+// d (low >= 0). False where they cannot be formed: magnitudes near the ends of
+// the double range, an overflow. Needs the processor's four-wide double
+// arithmetic (FastResidualSumsAvailable). Leaves the trap flags clear when
+// they were clear.
+struct TSumBounds {
+    double low = 0, high = 0;
+};
+
+bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds);

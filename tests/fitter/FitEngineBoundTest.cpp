@@ -14,11 +14,14 @@ namespace {
 
 using namespace engine_cases;
 
-double BoundAt(const TMeasurementSeries& series, double a, double b, double c, double d)
+// The bounds, or low = high = -1 where they are not formed.
+TSumBounds BoundsAt(const TMeasurementSeries& series, double a, double b, double c, double d)
 {
     TBoundPoints points;
     LayOutForBound(series, points);
-    return ResidualSumLowerBound(points, a, b, c, d);
+    TSumBounds bounds;
+    if (!ResidualSumBounds(points, a, b, c, d, bounds)) bounds.low = bounds.high = -1;
+    return bounds;
 }
 
 bool FlagsClear()
@@ -34,10 +37,10 @@ protected:
     }
 };
 
-TEST_F(ResidualSumBound, NeverAboveTheSumAndCloseBelowIt)
+TEST_F(ResidualSumBound, HoldTheSumClosely)
 {
-    // Noisy model data at points near a fit, the line included: the bound
-    // stays below the sum, by little more than the roundings it covers.
+    // Noisy model data at points near a fit, the line included: the bounds
+    // hold the sum, as far apart as the roundings they cover.
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> uniform(-1, 1);
     for (int i = 0; i < 300; ++i) {
@@ -49,10 +52,11 @@ TEST_F(ResidualSumBound, NeverAboveTheSumAndCloseBelowIt)
             const double ta = 5 * uniform(random), tb = 0.2 * uniform(random);
             const double tc = c * (1 + uniform(random) / 100), td = d * (1 + uniform(random) / 100);
             const double sum = ExpModelResidualSum(series, ta, tb, tc, td);
-            const double bound = BoundAt(series, ta, tb, tc, td);
+            const TSumBounds bounds = BoundsAt(series, ta, tb, tc, td);
             ASSERT_TRUE(FlagsClear());
-            EXPECT_LE(bound, sum) << i << " " << k;
-            EXPECT_GT(bound, sum * (1 - 1e-9)) << i << " " << k;
+            EXPECT_LE(bounds.low, sum) << i << " " << k;
+            EXPECT_GE(bounds.high, sum) << i << " " << k;
+            EXPECT_LT(bounds.high - bounds.low, sum * 1e-9) << i << " " << k;
         }
     }
 }
@@ -61,8 +65,8 @@ TEST_F(ResidualSumBound, HoldsAtTheEdges)
 {
     // Exact sums (ties with a current sum of the same value), subnormal
     // values and parameters, E^j near the bottom of the range and b*j at 500
-    // points: the bound is below the sum or not formed (-1), and leaves no
-    // trap flag raised.
+    // points: the bounds hold the sum or are not formed, and leave no trap
+    // flag raised.
     std::vector<double> powers, subnormal, gappy;
     for (int j = 1; j <= 500; ++j) {
         powers.push_back(std::ldexp(1.0, j % 7 - 3) * j);
@@ -91,14 +95,15 @@ TEST_F(ResidualSumBound, HoldsAtTheEdges)
     };
     for (const auto& c : cases) {
         const double sum = ExpModelResidualSum(c.series, c.a, c.b, c.c, c.d);
-        const double bound = BoundAt(c.series, c.a, c.b, c.c, c.d);
+        const TSumBounds bounds = BoundsAt(c.series, c.a, c.b, c.c, c.d);
         EXPECT_TRUE(FlagsClear()) << c.what;
-        EXPECT_TRUE(bound == -1 || bound <= sum) << c.what << ": " << bound << " " << sum;
+        EXPECT_TRUE(bounds.low == -1 || (bounds.low <= sum && sum <= bounds.high))
+            << c.what << ": " << bounds.low << " " << sum << " " << bounds.high;
     }
-    EXPECT_EQ(BoundAt(SeriesOf(powers), 1, 0.25, 0x1p101, 1), -1);
-    EXPECT_EQ(BoundAt(SeriesOf(powers), 1e200, 0, 0, 0), -1);
-    EXPECT_EQ(BoundAt(SeriesOf(powers), 0, 0, 1, 2), -1);
-    EXPECT_GE(BoundAt(SeriesOf(powers), 1, 0.25, 0x1p100, 1), 0);
+    EXPECT_EQ(BoundsAt(SeriesOf(powers), 1, 0.25, 0x1p101, 1).low, -1);
+    EXPECT_EQ(BoundsAt(SeriesOf(powers), 1e200, 0, 0, 0).low, -1);
+    EXPECT_EQ(BoundsAt(SeriesOf(powers), 0, 0, 1, 2).low, -1);
+    EXPECT_GE(BoundsAt(SeriesOf(powers), 1, 0.25, 0x1p100, 1).low, 0);
 }
 
 TEST(StepChain, DoubleStepIsTheExtendedStepUpTo511)
@@ -128,7 +133,7 @@ TEST(FitExpModel, MatchesThePlainTwinOnWideRandomRuns)
     EXPECT_EQ(whole.differences, 0) << whole.firstDifference;
 }
 
-TEST(FitExpModel, SkipsTrialsProvenToLose)
+TEST(FitExpModel, DecidesMostTrialsByBounds)
 {
     if (!FastResidualSumsAvailable()) GTEST_SKIP() << "the bound needs four-wide double arithmetic";
     const TRun run = DriverRun(ModelSeries(300, 1, 0.05, 30, 0.02, 0.1, 1), 0);
@@ -137,8 +142,9 @@ TEST(FitExpModel, SkipsTrialsProvenToLose)
     Outcome(FitExpModel, run.series, run.start, run.line.ThreeSN2, engine, 3);
     const TResidualSumCounts& counts = ResidualSumCounts();
     EXPECT_EQ(counts.passes, 3000);
-    EXPECT_EQ(counts.requested, counts.cached + counts.skipped + counts.computed);
+    EXPECT_EQ(counts.requested, counts.cached + counts.skipped + counts.takenByBounds + counts.computed);
     EXPECT_GT(counts.skipped, 2 * counts.passes);
+    EXPECT_GT(counts.takenByBounds, counts.passes);
 }
 
 }  // namespace
