@@ -565,6 +565,33 @@ constexpr double SmallestBoundedSum = 0x1p-800;
 
 constexpr int ChainCapacity = SeriesCapacity + 2;
 
+// The chains a trial's sum reads, indexed by j = 1 ... n + 1.
+struct TTrialChains {
+    bool exponential = false;
+    bool exact = false;  // lessOne holds E^j - 1, exact
+    double c = 0;
+    const double* powers = nullptr;
+    const double* lessOne = nullptr;
+    const double* steps = nullptr;
+};
+
+// E^j for j = 1 ... n + 1 as the model forms it, with E^j - 1 when lessOne is
+// given.
+QUEL_VECTOR void FormPowers(double E, double* powers, double* lessOne, int n)
+{
+    powers[1] = E;
+    FormChain<TPowerChain>(E, powers, 2, n + 1);
+    if (lessOne) FormLessOne(powers, lessOne, 1, n + 1);
+}
+
+// Whether forming a chain overflowed; clears the flags.
+bool ChainOverflowed(double last)
+{
+    const bool overflowed = TrapRaised(last, 0, 0);
+    if (overflowed) ClearFloatingPointFlags();
+    return overflowed;
+}
+
 class TEngineRun {
 public:
     TEngineRun(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
@@ -597,6 +624,7 @@ private:
     double CurrentSum = 0;
     TSumBounds current;
     bool currentPending = false;
+    bool currentClose = true;  // the bounds came from the current point's own chains
     // The same for the best sum, engine.BestSum, at bestPoint.
     TSumBounds best;
     bool bestPending = false;
@@ -638,16 +666,21 @@ private:
     void Remember(double ta, double tb, double tc, double td, double sum);
     double SumAt(double ta, double tb, double tc, double td);
     void SetCurrent(double sum);
+    bool CloseInOnCurrent();
     double CurrentExact();
     void SetBest(double sum);
     double BestExact();
     bool CurrentBelowBest();
     bool Below(double sum);
+    bool DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers, const double* trialSteps,
+                         bool& taken);
     void ShadowCheck(double ta, double tb, double tc, double td, const TSumBounds& bounds, bool taken);
     template <TVaries V>
     bool TrialTaken(double value);
     template <TVaries V>
-    bool FastTrialSum(double value, double& sum);
+    bool FormTrialChains(double value, TTrialChains& chains);
+    template <TVaries V>
+    bool FastTrialSum(double value, const TTrialChains& chains, double& sum);
     template <TVaries V>
     void Taken();
     void PointMoved() { powersValid = stepsValid = false; }
@@ -745,16 +778,66 @@ double TEngineRun::BestExact()
 // they tell.
 bool TEngineRun::Below(double sum)
 {
-    if (sum < current.low) return true;
-    if (!(sum < current.high)) return false;
+    for (bool closer = true; closer; closer = CloseInOnCurrent()) {
+        if (sum < current.low) return true;
+        if (!(sum < current.high)) return false;
+    }
     return std::isgreater(CurrentExact(), sum);
 }
 
 bool TEngineRun::CurrentBelowBest()
 {
-    if (current.high < best.low) return true;
-    if (!(current.low < best.high)) return false;
+    for (bool closer = true; closer; closer = CloseInOnCurrent()) {
+        if (current.high < best.low) return true;
+        if (!(current.low < best.high)) return false;
+    }
     return std::isless(CurrentExact(), BestExact());
+}
+
+// Whether the trial's bounds against the current sum's decide whether the
+// search takes it, the current sum's bounds narrowed where that helps. A trial
+// taken so leaves only bounds on the current sum. A
+// sum that overflows is +infinity and never taken: the bounds, formed only
+// far from overflow, cover it.
+bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers,
+                                 const double* trialSteps, bool& taken)
+{
+    TSumBounds bounds;
+    if (!ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds, trialPowers, trialSteps)) return false;
+    auto loses = [&] { return bounds.low >= current.high && bounds.low >= SmallestBoundedSum; };
+    auto wins = [&] { return bounds.high < current.low; };
+    if (!loses() && !wins() && !(CloseInOnCurrent() && (loses() || wins()))) return false;
+    taken = wins();
+    if (ShadowMode) ShadowCheck(ta, tb, tc, td, bounds, taken);
+    TResidualSumCounts& counts = ResidualSumCounts();
+    if (!taken) {
+        ++counts.skipped;
+        return true;
+    }
+    ++counts.takenByBounds;
+    current = bounds;
+    currentPending = true;
+    currentClose = trialPowers != nullptr || !std::isgreater(tc, 0.0);
+    currentClose &= trialSteps != nullptr;
+    return true;
+}
+
+// Narrows the bounds on a current sum not yet formed with bounds from the
+// current point's own chains; true when they changed.
+bool TEngineRun::CloseInOnCurrent()
+{
+    if (!currentPending || currentClose || !fast) return false;
+    currentClose = true;
+    const bool exponential = std::isgreater(c, 0.0);
+    if (exponential) UsePowers();
+    UseSteps();
+    TSumBounds bounds;
+    if ((exponential && powersOverflowed) || stepsOverflowed ||
+        !ResidualSumBounds(boundPoints, a, b, c, d, bounds, exponential ? powers + 1 : nullptr, steps + 1))
+        return false;
+    current.low = std::fmax(current.low, bounds.low);
+    current.high = std::fmin(current.high, bounds.high);
+    return true;
 }
 
 // A trial decided by its bounds, its sum formed anyway: the bounds must hold
@@ -781,17 +864,11 @@ void TEngineRun::UsePowers()
     const bool rateOverflowed = TrapRaised(q, 0, 0);
     const double E = std::exp(q);
     ClearFloatingPointFlags();
-    powers[1] = E;
     auto exact = [](double P) { return P >= 0.5 && P <= 0x1p53; };
-    lessOneValid = exact(powers[1]);
-    for (int j = 1; j <= series.n; ++j) {
-        powers[j + 1] = Stored(Extended(E) * powers[j]);
-        lessOneValid &= exact(powers[j + 1]);
-    }
-    powersOverflowed = rateOverflowed || TrapRaised(powers[series.n + 1], 0, 0);
-    ClearFloatingPointFlags();
-    if (lessOneValid)
-        for (int j = 1; j <= series.n + 1; ++j) lessOne[j] = powers[j] - 1;
+    FormPowers(E, powers, nullptr, series.n);
+    powersOverflowed = ChainOverflowed(powers[series.n + 1]) || rateOverflowed;
+    lessOneValid = exact(powers[1]) && exact(powers[series.n + 1]);
+    if (lessOneValid) FormLessOne(powers, lessOne, 1, series.n + 1);
     powersValid = true;
 }
 
@@ -800,8 +877,7 @@ void TEngineRun::UseSteps()
     if (stepsValid) return;
     steps[1] = b;
     for (int j = 1; j <= series.n; ++j) steps[j + 1] = TStepChain::Next(b, steps[j]);
-    stepsOverflowed = TrapRaised(steps[series.n + 1], 0, 0);
-    ClearFloatingPointFlags();
+    stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
     stepsValid = true;
 }
 
@@ -828,26 +904,21 @@ bool TEngineRun::TrialTaken(double value)
     if (Recall(ta, tb, tc, td, sum)) {
         ++counts.cached;
     } else {
-        TSumBounds bounds;
-        if (fast && ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds)) {
-            // A sum that overflows is +infinity and never taken: the bounds,
-            // formed only far from overflow, cover it.
-            const bool loses = bounds.low >= current.high && bounds.low >= SmallestBoundedSum;
-            const bool wins = bounds.high < current.low;
-            if (ShadowMode && (loses || wins)) ShadowCheck(ta, tb, tc, td, bounds, wins);
-            if (loses) {
-                ++counts.skipped;
-                return false;
-            }
-            if (wins) {
-                ++counts.takenByBounds;
-                current = bounds;
-                currentPending = true;
-                return true;
-            }
-        }
+        // First bounds from chains formed four at a time (or the current
+        // point's where the trial reads them), then, where those do not
+        // decide, from the trial's own chains as the model forms them.
+        const bool exponential = std::isgreater(tc, 0.0);
+        const double* knownPowers = V != TVaries::C && V != TVaries::D && exponential && powersValid ? powers + 1 : nullptr;
+        const double* knownSteps = V != TVaries::B && stepsValid ? steps + 1 : nullptr;
+        bool taken;
+        if (fast && DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, taken)) return taken;
+        TTrialChains chains;
+        const bool formed = fast && FormTrialChains<V>(value, chains);
+        if (formed && DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
+                                      chains.steps + 1, taken))
+            return taken;
         ++counts.computed;
-        if (!fast || !FastTrialSum<V>(value, sum)) {
+        if (!formed || !FastTrialSum<V>(value, chains, sum)) {
             if (fast) {
                 ClearFloatingPointFlags();
                 ++counts.fallbacks;
@@ -862,41 +933,57 @@ bool TEngineRun::TrialTaken(double value)
     return true;
 }
 
+// The chains a trial reads: the current point's, and the one it changes
+// formed into the trial arrays (E^j for c or d, b*j for b). False when forming
+// one overflowed (the trial's sum is then +infinity).
 template <TVaries V>
-bool TEngineRun::FastTrialSum(double value, double& sum)
+bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
 {
-    TFastSumInput in{y, series.n, takesPart, points, ValidCount, a, b, c, 0,
-                     nullptr, nullptr, trialPowers, trialLessOne, trialSteps};
-    const bool exponential = std::isgreater(V == TVaries::C ? value : c, 0.0);
+    chains.c = V == TVaries::C ? value : c;
+    chains.exponential = std::isgreater(chains.c, 0.0);
     if constexpr (V == TVaries::A || V == TVaries::B) {
-        if (exponential) UsePowers();
-        if (exponential && powersOverflowed) return false;
-        const bool exact = exponential && lessOneValid;
-        in.powers = exact ? lessOne : powers;
+        if (chains.exponential) {
+            UsePowers();
+            if (powersOverflowed) return false;
+            chains.powers = powers;
+            chains.exact = lessOneValid;
+            chains.lessOne = lessOne;
+        }
         if constexpr (V == TVaries::A) {
-            in.a = value;
             UseSteps();
-            if (stepsOverflowed) return false;
-            in.steps = steps;
-            if (!exponential) return FastSum<false, false, false>(in, sum);
-            return exact ? FastSum<false, false, true, true>(in, sum) : FastSum<false, false, true>(in, sum);
+            chains.steps = steps;
+            return !stepsOverflowed;
         } else {
-            in.b = value;
+            trialSteps[1] = value;
+            for (int j = 1; j <= series.n; ++j) trialSteps[j + 1] = TStepChain::Next(value, trialSteps[j]);
             trialChainFormed = true;
-            if (!exponential) return FastSum<false, true, false>(in, sum);
-            return exact ? FastSum<false, true, true, true>(in, sum) : FastSum<false, true, true>(in, sum);
+            chains.steps = trialSteps;
+            return !ChainOverflowed(trialSteps[series.n + 1]);
         }
     } else {
         UseSteps();
+        chains.steps = steps;
         if (stepsOverflowed) return false;
-        in.steps = steps;
-        if (!exponential) return FastSum<false, false, false>(in, sum);
-        in.c = V == TVaries::C ? value : c;
-        const bool exact = PreparePowers(in.c, V == TVaries::D ? value : d, series.n, in.E);
+        if (!chains.exponential) return true;
+        double E;
+        chains.exact = PreparePowers(chains.c, V == TVaries::D ? value : d, series.n, E);
+        FormPowers(E, trialPowers, chains.exact ? trialLessOne : nullptr, series.n);
         trialChainFormed = true;
-        trialLessOneFormed = exact;
-        return exact ? FastSum<true, false, true, true>(in, sum) : FastSum<true, false, true>(in, sum);
+        trialLessOneFormed = chains.exact;
+        chains.powers = trialPowers;
+        chains.lessOne = trialLessOne;
+        return !ChainOverflowed(trialPowers[series.n + 1]);
     }
+}
+
+// The trial's sum from its chains; false when a trap flag was raised.
+template <TVaries V>
+bool TEngineRun::FastTrialSum(double value, const TTrialChains& chains, double& sum)
+{
+    TFastSumInput in{y, series.n, takesPart, points, ValidCount, V == TVaries::A ? value : a, 0, chains.c, 0,
+                     chains.exact ? chains.lessOne : chains.powers, chains.steps, nullptr, nullptr, nullptr};
+    if (!chains.exponential) return FastSum<false, false, false>(in, sum);
+    return chains.exact ? FastSum<false, false, true, true>(in, sum) : FastSum<false, false, true>(in, sum);
 }
 
 // The last trial was taken: the chain it formed, which did not overflow since

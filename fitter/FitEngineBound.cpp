@@ -10,13 +10,15 @@
 
 // What the bound must cover, with u = 2^-53 and v = 2^-53 + 2^-63 (a rounding
 // to 64 bits and then to 53):
-// - The engine's chain P[j] = E * P[j-1] rounds each step once by at most v,
-//   so |P[j] - E^j| <= 1.001 j v E^j. The bound's chain, E^j for four j at a
-//   time multiplied by E^4, is within 1.001 (j + 2) u of E^j: together within
-//   (2n + 8) 2u Pmax, Pmax the largest E^j.
-// - The engine's X[j] = b + X[j-1] keeps b's sign and rounds each step by at
-//   most v |X[j]|, so |X[j] - j b| <= 1.001 u |b| j (j + 1) / 2; the bound's
-//   j * b rounds once: together within (n (n + 1) / 2 + n + 2) 2u |b|.
+// - Where the engine's chains are not given: the engine's P[j] = E * P[j-1]
+//   rounds each step once by at most v, so |P[j] - E^j| <= 1.001 j v E^j. The
+//   bound's chain, E^j for four j at a time multiplied by E^4, is within
+//   1.001 (j + 2) u of E^j: together within (2n + 8) 2u Pmax, Pmax the
+//   largest E^j. The engine's X[j] = b + X[j-1] keeps b's sign and rounds each
+//   step by at most v |X[j]|, so |X[j] - j b| <= 1.001 u |b| j (j + 1) / 2;
+//   the bound's j * b rounds once: together within (n (n + 1) / 2 + n + 2) 2u
+//   |b|. Given chains add nothing (a power below 2^-66 that the engine did
+//   not prove counts for -1 in P - 1 either way, well inside the margin).
 // - The engine forms a residual with five extended operations, each within
 //   2^-64 of a magnitude below M = |y| + |c| |P - 1| + |a| + |X|, and rounds it
 //   to double; the bound's residual takes five double operations, within
@@ -54,6 +56,12 @@ QUEL_VECTOR inline double Total(__m256d x)
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
+// NaN where either is: the checks on the result then refuse the bounds.
+inline double Larger(double x, double y)
+{
+    return x < y ? y : x;
+}
+
 __attribute__((noipa)) bool TrapRaised(double, double)
 {
     return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
@@ -66,8 +74,11 @@ struct TResidualSums {
     double squares = 0, magnitudes = 0, Pmax = 0;
 };
 
-template <bool Exponential>
-QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b, double c, double E)
+// powers and steps, where given, are the engine's chains; otherwise the
+// chains are formed here.
+template <bool Exponential, bool KnownPowers, bool KnownSteps>
+QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b, double c, double E,
+                                       const double* powers, const double* steps)
 {
     const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vc = _mm256_set1_pd(c);
     const __m256d one = _mm256_set1_pd(1);
@@ -76,12 +87,14 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
     const __m256d E4 = _mm256_set1_pd(E2 * E2);
     __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd();
     for (int i = 0; i < p.n; i += 4) {
-        const __m256d line = _mm256_add_pd(va, _mm256_mul_pd(_mm256_load_pd(p.j + i), vb));
+        const __m256d X = KnownSteps ? _mm256_loadu_pd(steps + i) : _mm256_mul_pd(_mm256_load_pd(p.j + i), vb);
+        const __m256d line = _mm256_add_pd(va, X);
         const __m256d y = _mm256_load_pd(p.y + i);
         __m256d residual;
         if constexpr (Exponential) {
-            residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(power, one), vc), line));
-            power = _mm256_mul_pd(power, E4);
+            const __m256d P = KnownPowers ? _mm256_loadu_pd(powers + i) : power;
+            residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(P, one), vc), line));
+            if constexpr (!KnownPowers) power = _mm256_mul_pd(power, E4);
         } else {
             residual = _mm256_sub_pd(line, y);
         }
@@ -94,10 +107,15 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
     sums.magnitudes = Total(magnitudes);
     if constexpr (Exponential) {
         // The last powers formed lie beyond every j of the series: above
-        // every E^j when E >= 1, and E is the largest when E < 1.
-        alignas(32) double lanes[4];
-        _mm256_store_pd(lanes, power);
-        sums.Pmax = std::fmax(E, std::fmax(std::fmax(lanes[0], lanes[1]), std::fmax(lanes[2], lanes[3])));
+        // every E^j when E >= 1, and E is the largest when E < 1. The same
+        // holds for the engine's chain, which rounds monotonically.
+        if constexpr (KnownPowers) {
+            sums.Pmax = Larger(powers[0], powers[p.n - 1]);
+        } else {
+            alignas(32) double lanes[4];
+            _mm256_store_pd(lanes, power);
+            sums.Pmax = Larger(Larger(E, lanes[0]), Larger(Larger(lanes[1], lanes[2]), lanes[3]));
+        }
     }
     return sums;
 }
@@ -121,21 +139,32 @@ void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points)
     }
 }
 
-bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds)
+bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds,
+                       const double* powers, const double* steps)
 {
     const bool exponential = std::isgreater(c, 0.0);
     double E = 0;
     if (exponential) {
         if (!(c <= 0x1p100)) return false;
-        E = std::exp(static_cast<double>(Extended(d) / c));
+        if (!powers) E = std::exp(static_cast<double>(Extended(d) / c));
     }
-    const TResidualSums sums = exponential ? ResidualSums<true>(points, a, b, c, E)
-                                           : ResidualSums<false>(points, a, b, c, E);
+    TResidualSums sums;
+    if (!exponential)
+        sums = steps ? ResidualSums<false, false, true>(points, a, b, c, E, powers, steps)
+                     : ResidualSums<false, false, false>(points, a, b, c, E, powers, steps);
+    else if (powers)
+        sums = steps ? ResidualSums<true, true, true>(points, a, b, c, E, powers, steps)
+                     : ResidualSums<true, true, false>(points, a, b, c, E, powers, steps);
+    else
+        sums = steps ? ResidualSums<true, false, true>(points, a, b, c, E, powers, steps)
+                     : ResidualSums<true, false, false>(points, a, b, c, E, powers, steps);
     const double n = points.n;
-    const double absB = std::fabs(b), absC = exponential ? c : 0;
-    const double magnitude = points.yMax + std::fabs(a) + absB * n + absC * (sums.Pmax + 1);
-    const double error = Floor + 16 * U * magnitude + absB * ((0.5 * n * (n + 1) + n + 2) * 2 * U) +
-                         absC * sums.Pmax * ((2 * n + 8) * 2 * U);
+    const double absC = exponential ? c : 0;
+    const double Xmax = steps ? Larger(std::fabs(steps[0]), std::fabs(steps[points.n - 1])) : std::fabs(b) * n;
+    const double magnitude = points.yMax + std::fabs(a) + Xmax + absC * (sums.Pmax + 1);
+    const double stepDrift = steps ? 0 : std::fabs(b) * ((0.5 * n * (n + 1) + n + 2) * 2 * U);
+    const double powerDrift = powers ? 0 : absC * sums.Pmax * ((2 * n + 8) * 2 * U);
+    const double error = Floor + 16 * U * magnitude + stepDrift + powerDrift;
     if (TrapRaised(sums.squares + sums.magnitudes, error)) {
         ClearFloatingPointFlags();
         return false;

@@ -28,4 +28,8 @@ struct TSumBounds {
     double low = 0, high = 0;
 };
 
-bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds);
+// The model's chains may be given as the engine formed them, E^j at powers[i]
+// and b*j at steps[i] for j = i + 1 (read up to four places past n); the
+// bounds are then much closer.
+bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds,
+                       const double* powers = nullptr, const double* steps = nullptr);
