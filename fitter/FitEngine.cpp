@@ -625,10 +625,10 @@ private:
     TSumBounds current;
     bool currentPending = false;
     bool currentClose = true;  // the bounds came from the current point's own chains
-    // The same for the best sum, engine.BestSum, at bestPoint.
+    // The same for the best sum, engine.BestSum, the sum at bestPoint.
     TSumBounds best;
     bool bestPending = false;
-    double bestPoint[4] = {};
+    double bestPoint[4] = {NAN, NAN, NAN, NAN};
     bool TrendStarted = false;
     double TrendA = 0, TrendB = 0, TrendC = 0, TrendD = 0;
     int LoopAt80 = -200000000, LoopAt90 = -200000000;
@@ -668,7 +668,7 @@ private:
     void SetCurrent(double sum);
     bool CloseInOnCurrent();
     double CurrentExact();
-    void SetBest(double sum);
+    void SetBest(double sum, double pa, double pb, double pc, double pd);
     double BestExact();
     bool CurrentBelowBest();
     bool Below(double sum);
@@ -762,15 +762,17 @@ double TEngineRun::CurrentExact()
     return CurrentSum;
 }
 
-void TEngineRun::SetBest(double sum)
+void TEngineRun::SetBest(double sum, double pa, double pb, double pc, double pd)
 {
+    bestPoint[0] = pa, bestPoint[1] = pb, bestPoint[2] = pc, bestPoint[3] = pd;
     engine.BestSum = best.low = best.high = sum;
     bestPending = false;
 }
 
 double TEngineRun::BestExact()
 {
-    if (bestPending) SetBest(SumAt(bestPoint[0], bestPoint[1], bestPoint[2], bestPoint[3]));
+    const double* p = bestPoint;
+    if (bestPending) SetBest(SumAt(p[0], p[1], p[2], p[3]), p[0], p[1], p[2], p[3]);
     return engine.BestSum;
 }
 
@@ -787,6 +789,10 @@ bool TEngineRun::Below(double sum)
 
 bool TEngineRun::CurrentBelowBest()
 {
+    // A pass that moved nothing leaves the best point's own sum.
+    if (SameBits(a, bestPoint[0]) && SameBits(b, bestPoint[1]) && SameBits(c, bestPoint[2]) &&
+        SameBits(d, bestPoint[3]))
+        return false;
     for (bool closer = true; closer; closer = CloseInOnCurrent()) {
         if (current.high < best.low) return true;
         if (!(current.low < best.high)) return false;
@@ -1043,7 +1049,7 @@ void TEngineRun::SetUp()
     if (!freeB) StepB = 1e-18;
     if (!freeC) StepC = 1e-18;
     if (!freeD) StepD = 1e-18;
-    SetBest(1e99);
+    SetBest(1e99, NAN, NAN, NAN, NAN);
 }
 
 // Every 1000 passes the movement of the last 1000 passes is extrapolated; the
@@ -1053,7 +1059,7 @@ void TEngineRun::TrendStep()
     if (!(StepC > 1e-6 && engine.LoopCount % 1000 == 0 && engine.LoopCount >= 5000)) return;
     if (!TrendStarted) {
         TrendA = a, TrendB = b, TrendC = c, TrendD = d;
-        SetBest(SumAt(a, b, c, d));
+        SetBest(SumAt(a, b, c, d), a, b, c, d);
         TrendStarted = true;
         return;
     }
@@ -1064,7 +1070,7 @@ void TEngineRun::TrendStep()
     const double T = SumAt(TrendA, TrendB, TrendC, TrendD);
     if (std::isgreater(Extended(BestExact()) * 1.1, Extended(T)) && TrendC > 0) {
         SetCurrent(T);
-        if (std::isless(T, engine.BestSum)) SetBest(T);
+        if (std::isless(T, engine.BestSum)) SetBest(T, TrendA, TrendB, TrendC, TrendD);
         a = TrendA, b = TrendB, c = TrendC, d = TrendD;
         PointMoved();
     } else {
@@ -1183,7 +1189,7 @@ void TEngineRun::RecordBest()
         bestPending = true;
         bestPoint[0] = a, bestPoint[1] = b, bestPoint[2] = c, bestPoint[3] = d;
     } else {
-        SetBest(CurrentSum);
+        SetBest(CurrentSum, a, b, c, d);
     }
     engine.BestA = a, engine.BestB = b, engine.BestC = c, engine.BestD = d;
 }

@@ -22,7 +22,8 @@
 // - The engine forms a residual with five extended operations, each within
 //   2^-64 of a magnitude below M = |y| + |c| |P - 1| + |a| + |X|, and rounds it
 //   to double; the bound's residual takes five double operations, within
-//   5.01 u M. The margin 16 u Mmax covers both; 2^-900 covers any underflow.
+//   5.02 u M. The margin 8 u Mmax covers both, Mmax formed within 5u of its
+//   value; 2^-900 covers any underflow.
 // So with e the sum of these terms, every engine residual r satisfies
 // (|r~| - e)(1 - u) <= |r| <= (|r~| + e)(1 + u); and (|r~| - e)^2 >= r~^2 -
 // 2 e |r~| where |r~| >= e. Each step of the engine's running sum rounds by at
@@ -164,7 +165,7 @@ bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c,
     const double magnitude = points.yMax + std::fabs(a) + Xmax + absC * (sums.Pmax + 1);
     const double stepDrift = steps ? 0 : std::fabs(b) * ((0.5 * n * (n + 1) + n + 2) * 2 * U);
     const double powerDrift = powers ? 0 : absC * sums.Pmax * ((2 * n + 8) * 2 * U);
-    const double error = Floor + 16 * U * magnitude + stepDrift + powerDrift;
+    const double error = Floor + 8 * U * magnitude + stepDrift + powerDrift;
     if (TrapRaised(sums.squares + sums.magnitudes, error)) {
         ClearFloatingPointFlags();
         return false;
