@@ -28,8 +28,14 @@
 //   steps are checked in blocks, four at a time. A step that is not proven
 //   (about one in a thousand) is done the extended way and the steps after it
 //   again.
-// - Most trials lose. A trial whose rigorous lower bound (FitEngineBound.h)
-//   reaches the current sum cannot be taken, and its sum is not formed.
+// - Most sums are never formed. A search only compares sums, and rigorous
+//   bounds on a sum (FitEngineBound.h) cost a fraction of it: a trial whose
+//   lower bound reaches the current sum's upper bound is not taken, one whose
+//   upper bound is below the current sum's lower bound is taken, and its
+//   bounds stand for the current sum. A sum is formed only for a near-tie,
+//   and the best sum when the trend step, the observer or the end reads it.
+//   The bounds are first taken from chains formed four at a time, then, where
+//   they do not decide, from the chains as the model forms them.
 // - The running sum takes each square with a fused multiply-add, so that the
 //   double-precision step rounds once, as the extended one nearly does.
 // - The residuals themselves are formed in extended precision as written;
