@@ -920,8 +920,9 @@ bool TEngineRun::TrialTaken(double value)
         // point's where the trial reads them), then, where those do not
         // decide, from the trial's own chains as the model forms them.
         const bool exponential = std::isgreater(tc, 0.0);
-        const double* knownPowers = V != TVaries::C && V != TVaries::D && exponential && powersValid ? powers + 1 : nullptr;
-        const double* knownSteps = V != TVaries::B && stepsValid ? steps + 1 : nullptr;
+        const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
+        const double* knownPowers = powersKnown ? powers + 1 : nullptr;
+        const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
         bool taken;
         if (fast && DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, taken)) return taken;
         TTrialChains chains;

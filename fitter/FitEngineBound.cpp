@@ -30,7 +30,8 @@
 // most v: its sum is at least (1 - 1.001 m v)(1 - 2u)(sum r~^2 - 2 e sum |r~|)
 // and at most (1 + 1.01 m u)(1 + 3u)(sum r~^2 + 2 e sum |r~| + m e^2). Both
 // sums, formed in double, are within (m + 3) u of their value; the factors
-// 1 - K and 1 + K, K = (m + 8) 2u, cover each rounding twice over.
+// 1 - K and 1 + K, K = (m + 8) 2u, cover each rounding twice over, and
+// m 2^-1000 each rounding of a square or a sum in the subnormal range.
 //
 // The bound is formed only where no value comes near the ends of the double
 // range: |c| <= 2^100, every residual, magnitude and power of E below 2^500
@@ -42,6 +43,7 @@ using Extended = long double;
 constexpr double U = 0x1p-53;
 constexpr double Largest = 0x1p500;
 constexpr double Floor = 0x1p-900;
+constexpr double Tiny = 0x1p-1000;
 
 #define QUEL_VECTOR __attribute__((target("avx2,fma")))
 
@@ -173,7 +175,8 @@ bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c,
     if (!(magnitude < Largest && sums.Pmax < Largest && sums.squares < Largest * Largest)) return false;
     const double K = (points.count + 8) * 2 * U;
     const double spread = 2 * error * sums.magnitudes * (1 + K);
-    bounds.low = std::fmax(0, (sums.squares * (1 - K) - spread) * (1 - K));
-    bounds.high = (sums.squares * (1 + K) + spread + points.count * error * error) * (1 + K);
+    const double subnormal = points.count * Tiny;
+    bounds.low = std::fmax(0, (sums.squares * (1 - K) - spread) * (1 - K) - subnormal);
+    bounds.high = (sums.squares * (1 + K) + spread + points.count * error * error) * (1 + K) + subnormal;
     return true;
 }
