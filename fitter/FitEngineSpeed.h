@@ -1,6 +1,7 @@
-// The engine's fast residual sums need the processor's fused multiply-add and
-// four-wide double arithmetic; without them the engine uses its plain sums.
-// Both give the same bits. The switch lets the tests run the engine each way.
+// The engine's fast residual sums, and the bounds that decide most comparisons
+// without a sum, need the processor's fused multiply-add and four-wide double
+// arithmetic; without them the engine forms every sum the plain way. Both give
+// the same bits. The switch lets the tests run the engine each way.
 #pragma once
 
 bool FastResidualSumsAvailable();
