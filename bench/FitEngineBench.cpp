@@ -1,8 +1,12 @@
-// The model fit's speed, the plain evaluation beside the engine's own:
+// The model fit's speed, the plain twin (one straightforward loop per sum) beside
+// the engine:
 // - residual sums per second at 50 and at 500 points;
-// - passes per second of a whole run on 500 points that reaches the loop limit.
-// Both runs must end alike to the last bit; the engine's run reports any
-// difference, and a run that does not end at the loop limit, as an error.
+// - whole fits, in processor time, with the engine's speed-up over the plain
+//   twin and its sums per pass: requested, found among the recent sums,
+//   decided by bounds (not taken, taken), computed; repaired steps and
+//   fall-backs to plain sums.
+// Both runs of a fit must end alike to the last bit; the engine's run reports
+// any difference, and a run that does not end as it should, as an error.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -44,20 +48,24 @@ void ResidualSums(benchmark::State& state, bool fast)
 BENCHMARK_CAPTURE(ResidualSums, plain, false)->Arg(50)->Arg(500);
 BENCHMARK_CAPTURE(ResidualSums, fast, true)->Arg(50)->Arg(500);
 
-// The long run: the quadratic 1 + 0.01 j + 2.8e-5 j^2 on 500 points, started
-// as the driver starts it (c = 1, d = the line's slope). The exponential comes
-// ever closer to a quadratic as c grows, so the search creeps along the valley
-// of c and d towards c = infinity: c passes 200 once (the restart) and then
-// creeps on from c = 30 until the loop limit, about 2.7 million passes in all.
-struct TLongRun {
+// Whole fits, started as the driver starts them (c = 1, d = the line's slope):
+// - growth: 300 points of 1 + 0.05 j + 30 (exp(0.02 j / 30) - 1) with noise
+//   0.1, which converges after about 240000 passes;
+// - short growth: 100 points of 2 + 0.1 j + 10 (exp(0.05 j / 10) - 1) with
+//   noise 0.2, about 270000 passes;
+// - loop limit: the quadratic 1 + 0.01 j + 2.8e-5 j^2 on 500 points. The
+//   exponential comes ever closer to a quadratic as c grows, so the search
+//   creeps along the valley of c and d towards c = infinity: c passes 200
+//   once (the restart) and then creeps on from c = 30 until the loop limit,
+//   about 2.7 million passes in all.
+struct TWholeFit {
     TMeasurementSeries series;
     TLinearResult line;
     TFitStart start;
+    int iRet;
 
-    TLongRun()
+    explicit TWholeFit(const TMeasurementSeries& values, int iRet) : series(values), iRet(iRet)
     {
-        series.n = series.m = 500;
-        for (int j = 1; j <= 500; ++j) series.y[j] = 1 + 0.01 * j + 2.8e-5 * j * j;
         FitLine(series, line);
         start.a = static_cast<double>((Extended(series.y[1]) - series.y[2]) * 1.1 + series.y[1]);
         start.b = 0;
@@ -66,44 +74,79 @@ struct TLongRun {
     }
 };
 
-struct TLongRunEnd {
+const TWholeFit& Growth()
+{
+    static const TWholeFit fit(ModelSeries(300, 1, 0.05, 30, 0.02, 0.1, 1), FitConverged);
+    return fit;
+}
+
+const TWholeFit& ShortGrowth()
+{
+    static const TWholeFit fit(ModelSeries(100, 2, 0.1, 10, 0.05, 0.2, 2), FitConverged);
+    return fit;
+}
+
+const TWholeFit& LoopLimit()
+{
+    static const TWholeFit fit = [] {
+        TMeasurementSeries series;
+        series.n = series.m = 500;
+        for (int j = 1; j <= 500; ++j) series.y[j] = 1 + 0.01 * j + 2.8e-5 * j * j;
+        return TWholeFit(series, FitLoopLimit);
+    }();
+    return fit;
+}
+
+struct TFitEnd {
     bool done = false;
     TFitOutcome outcome;
     TFitEngineState engine;
     double seconds = 0;
 };
 
-TLongRunEnd& PlainEnd()
-{
-    static TLongRunEnd end;
-    return end;
-}
-
 bool SameBits(double x, double y)
 {
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-bool SameEnd(const TLongRunEnd& x, const TLongRunEnd& y)
+bool SameEnd(const TFitEnd& x, const TFitEnd& y)
 {
     const TFitOutcome &p = x.outcome, &q = y.outcome;
     const TFitEngineState &e = x.engine, &f = y.engine;
     return p.ReturnCode == q.ReturnCode && p.Passes == q.Passes && SameBits(p.a, q.a) && SameBits(p.b, q.b) && SameBits(p.c, q.c) &&
            SameBits(p.d, q.d) && SameBits(p.ThreeSN4, q.ThreeSN4) && e.LoopCount == f.LoopCount &&
            e.UpFirstA == f.UpFirstA && e.UpFirstB == f.UpFirstB && e.UpFirstC == f.UpFirstC &&
-           e.UpFirstD == f.UpFirstD && SameBits(e.BestSum, f.BestSum);
+           e.UpFirstD == f.UpFirstD && SameBits(e.BestSum, f.BestSum) && SameBits(e.BestA, f.BestA) &&
+           SameBits(e.BestB, f.BestB) && SameBits(e.BestC, f.BestC) && SameBits(e.BestD, f.BestD);
 }
 
-void LongRun(benchmark::State& state, bool fast)
+// The sums per pass, as the engine counted them.
+void ReportSums(benchmark::State& state, const TResidualSumCounts& counts)
 {
-    static const TLongRun run;
-    TLongRunEnd end;
+    const double passes = static_cast<double>(counts.passes);
+    state.counters["requested_per_pass"] = counts.requested / passes;
+    state.counters["cached_per_pass"] = counts.cached / passes;
+    state.counters["not_taken_by_bounds_per_pass"] = counts.skipped / passes;
+    state.counters["taken_by_bounds_per_pass"] = counts.takenByBounds / passes;
+    state.counters["computed_per_pass"] = counts.computed / passes;
+    state.counters["repairs_per_pass"] = counts.repairs / passes;
+    state.counters["fallbacks_per_pass"] = counts.fallbacks / passes;
+}
+
+// The plain twin runs first and leaves its end for the engine to match.
+void WholeFit(benchmark::State& state, const TWholeFit& (*fit)(), bool engine)
+{
+    static TFitEnd plainEnds[3];
+    TFitEnd& plainEnd = plainEnds[fit == Growth ? 0 : fit == ShortGrowth ? 1 : 2];
+    const TWholeFit& run = fit();
+    TFitEnd end;
     for (auto _ : state) {
         end.engine = TFitEngineState();
+        ResidualSumCounts() = TResidualSumCounts();
         // Processor time: the machine may be shared.
         const std::clock_t begin = std::clock();
-        end.outcome = fast ? FitExpModel(run.series, run.start, run.line.ThreeSN2, end.engine)
-                           : PlainFitExpModel(run.series, run.start, run.line.ThreeSN2, end.engine);
+        end.outcome = engine ? FitExpModel(run.series, run.start, run.line.ThreeSN2, end.engine)
+                             : PlainFitExpModel(run.series, run.start, run.line.ThreeSN2, end.engine);
         end.seconds = static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC;
         end.done = true;
     }
@@ -112,23 +155,28 @@ void LongRun(benchmark::State& state, bool fast)
     state.counters["passes_per_second"] = passes / end.seconds;
     state.counters["LoopCount"] = end.engine.LoopCount;
     state.counters["iRet"] = end.outcome.ReturnCode;
-    if (end.outcome.ReturnCode != FitLoopLimit || end.engine.LoopCount != 2000001) {
-        state.SkipWithError("the run did not end at the loop limit with LoopCount 2000001");
+    if (end.outcome.ReturnCode != run.iRet) {
+        state.SkipWithError("the run did not end as it should");
         return;
     }
-    if (!fast) {
-        PlainEnd() = end;
+    if (!engine) {
+        plainEnd = end;
         return;
     }
+    ReportSums(state, ResidualSumCounts());
     if (!FastResidualSumsAvailable()) state.SetLabel("no fast sums on this processor: plain sums");
-    if (PlainEnd().done) {
-        state.counters["speed_up"] = PlainEnd().seconds / end.seconds;
-        if (!SameEnd(end, PlainEnd())) state.SkipWithError("the engine's run differs from the plain run");
+    if (plainEnd.done) {
+        state.counters["speed_up"] = plainEnd.seconds / end.seconds;
+        if (!SameEnd(end, plainEnd)) state.SkipWithError("the engine's run differs from the plain run");
     }
 }
 
-BENCHMARK_CAPTURE(LongRun, plain, false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(LongRun, fast, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, growth_plain, Growth, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, growth_engine, Growth, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, short_growth_plain, ShortGrowth, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, short_growth_engine, ShortGrowth, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, loop_limit_plain, LoopLimit, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, loop_limit_engine, LoopLimit, true)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

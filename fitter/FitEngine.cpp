@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FitEngineBound.h"
 #include "FitEngineSpeed.h"
 #include "FloatTraps.h"
 
@@ -19,13 +20,22 @@
 // and the running sum of squares), and every step, rounded to double through
 // memory, waits for the one before. The fast sums keep the exact results and
 // lose that wait:
-// - A chain is run in double precision. A double-precision step gives the same
-//   double as the extended-precision step rounded to double unless the exact
-//   result lies within a 64-bit unit of a point halfway between two doubles.
-//   Its exact rounding error, from an error-free product or sum, tells; the
+// - A chain is run in double precision. A double-precision step of b*j is
+//   exact in extended precision, so it is the same step. One of E^j gives the
+//   same double as the extended-precision step rounded to double unless the
+//   exact result lies within a 64-bit unit of a point halfway between two
+//   doubles. Its exact rounding error, from an error-free product, tells; the
 //   steps are checked in blocks, four at a time. A step that is not proven
 //   (about one in a thousand) is done the extended way and the steps after it
 //   again.
+// - Most sums are never formed. A search only compares sums, and rigorous
+//   bounds on a sum (FitEngineBound.h) cost a fraction of it: a trial whose
+//   lower bound reaches the current sum's upper bound is not taken, one whose
+//   upper bound is below the current sum's lower bound is taken, and its
+//   bounds stand for the current sum. A sum is formed only for a near-tie,
+//   and the best sum when the trend step, the observer or the end reads it.
+//   The bounds are first taken from chains formed four at a time, then, where
+//   they do not decide, from the chains as the model forms them.
 // - The running sum takes each square with a fused multiply-add, so that the
 //   double-precision step rounds once, as the extended one nearly does.
 // - The residuals themselves are formed in extended precision as written;
@@ -173,43 +183,37 @@ QUEL_VECTOR inline bool AllSet(__m256d lanes)
 }
 
 // The chain E^j: P[i] = E * P[i-1]. The exact error of the product is
-// fma(E, P[i-1], -P[i]).
+// fma(E, P[i-1], -P[i]). A power below 2^-66 can only be followed by smaller
+// ones (E < 1 then), and every residual takes P - 1 in extended precision as
+// -1 exactly: its last bits never count.
+constexpr double NegligiblePower = 0x1p-66;
+
 struct TPowerChain {
+    static constexpr bool ExactInDouble = false;
     QUEL_VECTOR static double Next(double E, double p) { return E * p; }
 
     QUEL_VECTOR static bool StepProven(double E, double p, double next)
     {
-        return Proven(next, __builtin_fma(E, p, -next), ChainBound);
+        return Proven(next, __builtin_fma(E, p, -next), ChainBound) | (next < NegligiblePower);
     }
 
     QUEL_VECTOR static __m256d StepsProven(__m256d E, __m256d p, __m256d next)
     {
-        return Proven(next, _mm256_fmsub_pd(E, p, next), ChainBound);
+        return _mm256_or_pd(Proven(next, _mm256_fmsub_pd(E, p, next), ChainBound),
+                            _mm256_cmp_pd(next, _mm256_set1_pd(NegligiblePower), _CMP_LT_OQ));
     }
 
     QUEL_VECTOR static double ExtendedStep(double E, double p) { return Stored(Extended(E) * p); }
 };
 
-// The chain b*j: X[i] = b + X[i-1], where |X[i-1]| >= |b| with the same sign,
-// so the exact error of the sum is b - (X[i] - X[i-1]); an exact sum is
-// proven whatever its size.
+// The chain b*j: X[i] = b + X[i-1]. X[i-1] has b's sign and, for i <= 511,
+// |X[i-1]| < 2^10 |b|, so the exact sum spans at most 64 bits: the extended
+// step is exact and rounds once to double, as the double step does.
 struct TStepChain {
+    static constexpr bool ExactInDouble = true;
     QUEL_VECTOR static double Next(double b, double x) { return b + x; }
-
-    QUEL_VECTOR static bool StepProven(double b, double x, double next)
-    {
-        const double e = b - (next - x);
-        return Proven(next, e, ChainBound) | (e == 0);
-    }
-
-    QUEL_VECTOR static __m256d StepsProven(__m256d b, __m256d x, __m256d next)
-    {
-        const __m256d e = _mm256_sub_pd(b, _mm256_sub_pd(next, x));
-        return _mm256_or_pd(Proven(next, e, ChainBound), _mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_EQ_OQ));
-    }
-
-    QUEL_VECTOR static double ExtendedStep(double b, double x) { return Stored(Extended(b) + x); }
 };
+static_assert(SeriesCapacity + 1 <= 511, "b*j formed in double needs no proof up to 511");
 
 // Whether chain[i] = Next(factor, chain[i-1]) is proven for i = from ... to.
 template <typename TChain>
@@ -249,6 +253,7 @@ QUEL_VECTOR inline void RepairChain(double factor, double* chain, int from, int 
 {
     for (int i = FirstUnprovenStep<TChain>(factor, chain, from, to); i <= to;
          i = FirstUnprovenStep<TChain>(factor, chain, i + 1, to)) {
+        ++ResidualSumCounts().repairs;
         chain[i] = TChain::ExtendedStep(factor, chain[i - 1]);
         for (int k = i + 1; k <= to; ++k) chain[k] = TChain::Next(factor, chain[k - 1]);
     }
@@ -261,8 +266,10 @@ QUEL_VECTOR inline void FormChain(double factor, double* chain, int from, int to
     for (int first = from; first <= to; first += Block) {
         const int last = std::min(to, first + Block - 1);
         for (int i = first; i <= last; ++i) chain[i] = TChain::Next(factor, chain[i - 1]);
-        if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, first, last)))
-            RepairChain<TChain>(factor, chain, first, last);
+        if constexpr (!TChain::ExactInDouble) {
+            if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, first, last)))
+                RepairChain<TChain>(factor, chain, first, last);
+        }
     }
 }
 
@@ -330,6 +337,7 @@ QUEL_VECTOR inline int FirstUnprovenSquare(const double* r, const double* sums, 
 QUEL_VECTOR inline double RepairSquares(const double* r, double* sums, int count)
 {
     for (int k = FirstUnprovenSquare(r, sums, 0, count); k < count; k = FirstUnprovenSquare(r, sums, k + 1, count)) {
+        ++ResidualSumCounts().repairs;
         sums[k] = Stored(Extended(r[k]) * r[k] + sums[k - 1]);
         for (int i = k + 1; i < count; ++i) sums[i] = SquareStep(sums[i - 1], r[i]);
     }
@@ -417,9 +425,11 @@ struct TOwnChain {
     QUEL_VECTOR void ProveUpTo(int to)
     {
         if (to <= provenTo) return;
-        if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, provenTo + 1, to))) {
-            RepairChain<TChain>(factor, chain, provenTo + 1, to);
-            value = chain[to];
+        if constexpr (!TChain::ExactInDouble) {
+            if (!QUEL_LIKELY(ChainProven<TChain>(factor, chain, provenTo + 1, to))) {
+                RepairChain<TChain>(factor, chain, provenTo + 1, to);
+                value = chain[to];
+            }
         }
         if (lessOne) FormLessOne(chain, lessOne, provenTo + 1, to);
         provenTo = to;
@@ -541,6 +551,7 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
         }
         if (formed) return result;
         ClearFloatingPointFlags();
+        ++ResidualSumCounts().fallbacks;
     }
     return PlainSum(series, a, b, c, d);
 }
@@ -549,7 +560,43 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
 
 enum class TVaries { A, B, C, D };
 
+#ifdef QUEL_ENGINE_SHADOW
+constexpr bool ShadowMode = true;
+#else
+constexpr bool ShadowMode = false;
+#endif
+
+// Below this a bound's own roundings in the subnormal range could matter.
+constexpr double SmallestBoundedSum = 0x1p-800;
+
 constexpr int ChainCapacity = SeriesCapacity + 2;
+
+// The chains a trial's sum reads, indexed by j = 1 ... n + 1.
+struct TTrialChains {
+    bool exponential = false;
+    bool exact = false;  // lessOne holds E^j - 1, exact
+    double c = 0;
+    const double* powers = nullptr;
+    const double* lessOne = nullptr;
+    const double* steps = nullptr;
+};
+
+// E^j for j = 1 ... n + 1 as the model forms it, with E^j - 1 when lessOne is
+// given.
+QUEL_VECTOR void FormPowers(double E, double* powers, double* lessOne, int n)
+{
+    powers[1] = E;
+    FormChain<TPowerChain>(E, powers, 2, n + 1);
+    if (lessOne) FormLessOne(powers, lessOne, 1, n + 1);
+}
+
+// Whether forming a chain overflowed; clears the flags.
+bool ChainOverflowed(double last)
+{
+    const bool overflowed = TrapRaised(last, 0, 0);
+    if (overflowed) ClearFloatingPointFlags();
+    return overflowed;
+}
 
 class TEngineRun {
 public:
@@ -564,6 +611,7 @@ public:
     TFitOutcome Run();
 
 private:
+    TFitOutcome Search();
     const TMeasurementSeries& series;
     const double* y;
     const double ThreeSN2;
@@ -577,7 +625,16 @@ private:
     double StepA = 0.05, StepB = 0.05, StepC = 0.05, StepD = 0.05;
     int ValidCount = 0;
     double TargetSum = 0;
+    // The current sum, or while currentPending only bounds on it: the sum at
+    // the current point is formed when a comparison needs it.
     double CurrentSum = 0;
+    TSumBounds current;
+    bool currentPending = false;
+    bool currentClose = true;  // the bounds came from the current point's own chains
+    // The same for the best sum, engine.BestSum, the sum at bestPoint.
+    TSumBounds best;
+    bool bestPending = false;
+    double bestPoint[4] = {NAN, NAN, NAN, NAN};
     bool TrendStarted = false;
     double TrendA = 0, TrendB = 0, TrendC = 0, TrendD = 0;
     int LoopAt80 = -200000000, LoopAt90 = -200000000;
@@ -601,6 +658,7 @@ private:
     bool stepsValid = false;    // steps hold b*j for the current b
     bool powersOverflowed = false, stepsOverflowed = false;  // in forming the valid chains
     bool trialChainFormed = false, trialLessOneFormed = false;
+    TBoundPoints boundPoints;  // laid out when the fast sums are used
 
     // Recent sums, by the exact bits of their point.
     struct TRemembered {
@@ -613,10 +671,22 @@ private:
     bool Recall(double ta, double tb, double tc, double td, double& sum) const;
     void Remember(double ta, double tb, double tc, double td, double sum);
     double SumAt(double ta, double tb, double tc, double td);
+    void SetCurrent(double sum);
+    bool CloseInOnCurrent();
+    double CurrentExact();
+    void SetBest(double sum, double pa, double pb, double pc, double pd);
+    double BestExact();
+    bool CurrentBelowBest();
+    bool Below(double sum);
+    bool DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers, const double* trialSteps,
+                         bool& taken);
+    void ShadowCheck(double ta, double tb, double tc, double td, const TSumBounds& bounds, bool taken);
     template <TVaries V>
-    double TrialSum(double value);
+    bool TrialTaken(double value);
     template <TVaries V>
-    bool FastTrialSum(double value, double& sum);
+    bool FormTrialChains(double value, TTrialChains& chains);
+    template <TVaries V>
+    bool FastTrialSum(double value, const TTrialChains& chains, double& sum);
     template <TVaries V>
     void Taken();
     void PointMoved() { powersValid = stepsValid = false; }
@@ -673,11 +743,128 @@ void TEngineRun::Remember(double ta, double tb, double tc, double td, double sum
 // A sum at a point that shares no chain with the current one.
 double TEngineRun::SumAt(double ta, double tb, double tc, double td)
 {
+    TResidualSumCounts& counts = ResidualSumCounts();
+    ++counts.requested;
     double sum;
-    if (Recall(ta, tb, tc, td, sum)) return sum;
+    if (Recall(ta, tb, tc, td, sum)) {
+        ++counts.cached;
+        return sum;
+    }
+    ++counts.computed;
     sum = SumOnItsOwn(series, takesPart, ta, tb, tc, td);
     Remember(ta, tb, tc, td, sum);
     return sum;
+}
+
+void TEngineRun::SetCurrent(double sum)
+{
+    CurrentSum = current.low = current.high = sum;
+    currentPending = false;
+}
+
+double TEngineRun::CurrentExact()
+{
+    if (currentPending) SetCurrent(SumAt(a, b, c, d));
+    return CurrentSum;
+}
+
+void TEngineRun::SetBest(double sum, double pa, double pb, double pc, double pd)
+{
+    bestPoint[0] = pa, bestPoint[1] = pb, bestPoint[2] = pc, bestPoint[3] = pd;
+    engine.BestSum = best.low = best.high = sum;
+    bestPending = false;
+}
+
+double TEngineRun::BestExact()
+{
+    const double* p = bestPoint;
+    if (bestPending) SetBest(SumAt(p[0], p[1], p[2], p[3]), p[0], p[1], p[2], p[3]);
+    return engine.BestSum;
+}
+
+// Whether a sum is below the current one, from the current sum's bounds where
+// they tell.
+bool TEngineRun::Below(double sum)
+{
+    for (bool closer = true; closer; closer = CloseInOnCurrent()) {
+        if (sum < current.low) return true;
+        if (!(sum < current.high)) return false;
+    }
+    return std::isgreater(CurrentExact(), sum);
+}
+
+bool TEngineRun::CurrentBelowBest()
+{
+    // A pass that moved nothing leaves the best point's own sum.
+    if (SameBits(a, bestPoint[0]) && SameBits(b, bestPoint[1]) && SameBits(c, bestPoint[2]) &&
+        SameBits(d, bestPoint[3]))
+        return false;
+    for (bool closer = true; closer; closer = CloseInOnCurrent()) {
+        if (current.high < best.low) return true;
+        if (!(current.low < best.high)) return false;
+    }
+    return std::isless(CurrentExact(), BestExact());
+}
+
+// Whether the trial's bounds against the current sum's decide whether the
+// search takes it, the current sum's bounds narrowed where that helps. A trial
+// taken so leaves only bounds on the current sum. A
+// sum that overflows is +infinity and never taken: the bounds, formed only
+// far from overflow, cover it.
+bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers,
+                                 const double* trialSteps, bool& taken)
+{
+    TSumBounds bounds;
+    if (!ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds, trialPowers, trialSteps)) return false;
+    auto loses = [&] { return bounds.low >= current.high && bounds.low >= SmallestBoundedSum; };
+    auto wins = [&] { return bounds.high < current.low; };
+    if (!loses() && !wins() && !(CloseInOnCurrent() && (loses() || wins()))) return false;
+    taken = wins();
+    if (ShadowMode) ShadowCheck(ta, tb, tc, td, bounds, taken);
+    TResidualSumCounts& counts = ResidualSumCounts();
+    if (!taken) {
+        ++counts.skipped;
+        return true;
+    }
+    ++counts.takenByBounds;
+    current = bounds;
+    currentPending = true;
+    currentClose = trialPowers != nullptr || !std::isgreater(tc, 0.0);
+    currentClose &= trialSteps != nullptr;
+    return true;
+}
+
+// Narrows the bounds on a current sum not yet formed with bounds from the
+// current point's own chains; true when they changed.
+bool TEngineRun::CloseInOnCurrent()
+{
+    if (!currentPending || currentClose || !fast) return false;
+    currentClose = true;
+    const bool exponential = std::isgreater(c, 0.0);
+    if (exponential) UsePowers();
+    UseSteps();
+    TSumBounds bounds;
+    if ((exponential && powersOverflowed) || stepsOverflowed ||
+        !ResidualSumBounds(boundPoints, a, b, c, d, bounds, exponential ? powers + 1 : nullptr, steps + 1))
+        return false;
+    current.low = std::fmax(current.low, bounds.low);
+    current.high = std::fmin(current.high, bounds.high);
+    return true;
+}
+
+// A trial decided by its bounds, its sum formed anyway: the bounds must hold
+// it, and the search must decide as they did.
+void TEngineRun::ShadowCheck(double ta, double tb, double tc, double td, const TSumBounds& bounds, bool taken)
+{
+    TResidualSumCounts& counts = ResidualSumCounts();
+    ++counts.shadowChecked;
+    const double sum = SumOnItsOwn(series, takesPart, ta, tb, tc, td);
+    if (std::isless(sum, bounds.low) || std::isgreater(sum, bounds.high) ||
+        std::isgreater(CurrentExact(), sum) != taken)
+        ++counts.shadowFailures;
+    if (sum > 0 && std::isfinite(sum))
+        counts.shadowSmallestMargin =
+            std::min(counts.shadowSmallestMargin, std::min(sum - bounds.low, bounds.high - sum) / sum);
 }
 
 // The chains of the current point. Where one overflowed (the current sum is
@@ -689,17 +876,11 @@ void TEngineRun::UsePowers()
     const bool rateOverflowed = TrapRaised(q, 0, 0);
     const double E = std::exp(q);
     ClearFloatingPointFlags();
-    powers[1] = E;
     auto exact = [](double P) { return P >= 0.5 && P <= 0x1p53; };
-    lessOneValid = exact(powers[1]);
-    for (int j = 1; j <= series.n; ++j) {
-        powers[j + 1] = Stored(Extended(E) * powers[j]);
-        lessOneValid &= exact(powers[j + 1]);
-    }
-    powersOverflowed = rateOverflowed || TrapRaised(powers[series.n + 1], 0, 0);
-    ClearFloatingPointFlags();
-    if (lessOneValid)
-        for (int j = 1; j <= series.n + 1; ++j) lessOne[j] = powers[j] - 1;
+    FormPowers(E, powers, nullptr, series.n);
+    powersOverflowed = ChainOverflowed(powers[series.n + 1]) || rateOverflowed;
+    lessOneValid = exact(powers[1]) && exact(powers[series.n + 1]);
+    if (lessOneValid) FormLessOne(powers, lessOne, 1, series.n + 1);
     powersValid = true;
 }
 
@@ -707,70 +888,115 @@ void TEngineRun::UseSteps()
 {
     if (stepsValid) return;
     steps[1] = b;
-    for (int j = 1; j <= series.n; ++j) steps[j + 1] = Stored(Extended(b) + steps[j]);
-    stepsOverflowed = TrapRaised(steps[series.n + 1], 0, 0);
-    ClearFloatingPointFlags();
+    for (int j = 1; j <= series.n; ++j) steps[j + 1] = TStepChain::Next(b, steps[j]);
+    stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
     stepsValid = true;
 }
 
-// The sum at the current point with one parameter set to value.
+// Whether the search takes the trial at the current point with one parameter
+// set to value: its sum is below the current one. Most trials are decided by
+// their bounds against the current sum's, a trial taken so leaving only bounds
+// on the new current sum; the others form their sum exactly as the model
+// defines it. Nothing of a trial decided by bounds is remembered, so nothing
+// the search sees differs from forming every sum.
 template <TVaries V>
-double TEngineRun::TrialSum(double value)
+bool TEngineRun::TrialTaken(double value)
 {
     trialChainFormed = false;
     const double ta = V == TVaries::A ? value : a, tb = V == TVaries::B ? value : b;
     const double tc = V == TVaries::C ? value : c, td = V == TVaries::D ? value : d;
     if constexpr (V == TVaries::C || V == TVaries::D) {
         // Without the exponential term before and after, the trial is the same
-        // line as the current point: its sum is the current one.
-        if (!std::isgreater(c, 0.0) && !std::isgreater(tc, 0.0)) return CurrentSum;
+        // line as the current point: its sum ties with the current one.
+        if (!std::isgreater(c, 0.0) && !std::isgreater(tc, 0.0)) return false;
     }
+    TResidualSumCounts& counts = ResidualSumCounts();
+    ++counts.requested;
     double sum;
-    if (Recall(ta, tb, tc, td, sum)) return sum;
-    if (!fast || !FastTrialSum<V>(value, sum)) {
-        if (fast) ClearFloatingPointFlags();
-        trialChainFormed = false;
-        sum = PlainSum(series, ta, tb, tc, td);
+    if (Recall(ta, tb, tc, td, sum)) {
+        ++counts.cached;
+    } else {
+        // First bounds from chains formed four at a time (or the current
+        // point's where the trial reads them), then, where those do not
+        // decide, from the trial's own chains as the model forms them.
+        const bool exponential = std::isgreater(tc, 0.0);
+        const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
+        const double* knownPowers = powersKnown ? powers + 1 : nullptr;
+        const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
+        bool taken;
+        if (fast && DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, taken)) return taken;
+        TTrialChains chains;
+        const bool formed = fast && FormTrialChains<V>(value, chains);
+        if (formed && DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
+                                      chains.steps + 1, taken))
+            return taken;
+        ++counts.computed;
+        if (!formed || !FastTrialSum<V>(value, chains, sum)) {
+            if (fast) {
+                ClearFloatingPointFlags();
+                ++counts.fallbacks;
+            }
+            trialChainFormed = false;
+            sum = PlainSum(series, ta, tb, tc, td);
+        }
+        Remember(ta, tb, tc, td, sum);
     }
-    Remember(ta, tb, tc, td, sum);
-    return sum;
+    if (!Below(sum)) return false;
+    SetCurrent(sum);
+    return true;
 }
 
+// The chains a trial reads: the current point's, and the one it changes
+// formed into the trial arrays (E^j for c or d, b*j for b). False when forming
+// one overflowed (the trial's sum is then +infinity).
 template <TVaries V>
-bool TEngineRun::FastTrialSum(double value, double& sum)
+bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
 {
-    TFastSumInput in{y, series.n, takesPart, points, ValidCount, a, b, c, 0,
-                     nullptr, nullptr, trialPowers, trialLessOne, trialSteps};
-    const bool exponential = std::isgreater(V == TVaries::C ? value : c, 0.0);
+    chains.c = V == TVaries::C ? value : c;
+    chains.exponential = std::isgreater(chains.c, 0.0);
     if constexpr (V == TVaries::A || V == TVaries::B) {
-        if (exponential) UsePowers();
-        if (exponential && powersOverflowed) return false;
-        const bool exact = exponential && lessOneValid;
-        in.powers = exact ? lessOne : powers;
+        if (chains.exponential) {
+            UsePowers();
+            if (powersOverflowed) return false;
+            chains.powers = powers;
+            chains.exact = lessOneValid;
+            chains.lessOne = lessOne;
+        }
         if constexpr (V == TVaries::A) {
-            in.a = value;
             UseSteps();
-            if (stepsOverflowed) return false;
-            in.steps = steps;
-            if (!exponential) return FastSum<false, false, false>(in, sum);
-            return exact ? FastSum<false, false, true, true>(in, sum) : FastSum<false, false, true>(in, sum);
+            chains.steps = steps;
+            return !stepsOverflowed;
         } else {
-            in.b = value;
+            trialSteps[1] = value;
+            for (int j = 1; j <= series.n; ++j) trialSteps[j + 1] = TStepChain::Next(value, trialSteps[j]);
             trialChainFormed = true;
-            if (!exponential) return FastSum<false, true, false>(in, sum);
-            return exact ? FastSum<false, true, true, true>(in, sum) : FastSum<false, true, true>(in, sum);
+            chains.steps = trialSteps;
+            return !ChainOverflowed(trialSteps[series.n + 1]);
         }
     } else {
         UseSteps();
+        chains.steps = steps;
         if (stepsOverflowed) return false;
-        in.steps = steps;
-        if (!exponential) return FastSum<false, false, false>(in, sum);
-        in.c = V == TVaries::C ? value : c;
-        const bool exact = PreparePowers(in.c, V == TVaries::D ? value : d, series.n, in.E);
+        if (!chains.exponential) return true;
+        double E;
+        chains.exact = PreparePowers(chains.c, V == TVaries::D ? value : d, series.n, E);
+        FormPowers(E, trialPowers, chains.exact ? trialLessOne : nullptr, series.n);
         trialChainFormed = true;
-        trialLessOneFormed = exact;
-        return exact ? FastSum<true, false, true, true>(in, sum) : FastSum<true, false, true>(in, sum);
+        trialLessOneFormed = chains.exact;
+        chains.powers = trialPowers;
+        chains.lessOne = trialLessOne;
+        return !ChainOverflowed(trialPowers[series.n + 1]);
     }
+}
+
+// The trial's sum from its chains; false when a trap flag was raised.
+template <TVaries V>
+bool TEngineRun::FastTrialSum(double value, const TTrialChains& chains, double& sum)
+{
+    TFastSumInput in{y, series.n, takesPart, points, ValidCount, V == TVaries::A ? value : a, 0, chains.c, 0,
+                     chains.exact ? chains.lessOne : chains.powers, chains.steps, nullptr, nullptr, nullptr};
+    if (!chains.exponential) return FastSum<false, false, false>(in, sum);
+    return chains.exact ? FastSum<false, false, true, true>(in, sum) : FastSum<false, false, true>(in, sum);
 }
 
 // The last trial was taken: the chain it formed, which did not overflow since
@@ -799,18 +1025,14 @@ bool TEngineRun::Attempt(double& p, double step, bool& upFirst)
 {
     const bool clamp = V == TVaries::C;
     const double first = CheckedValue(Stored(upFirst ? Extended(p) + step : Extended(p) - step));
-    const double firstSum = TrialSum<V>(first);
-    if (std::isgreater(CurrentSum, firstSum)) {
+    if (TrialTaken<V>(first)) {
         p = (clamp && !upFirst && first < 0) ? 0 : first;
-        CurrentSum = firstSum;
         Taken<V>();
         return true;
     }
     const double second = CheckedValue(Stored(upFirst ? Extended(p) - step : Extended(p) + step));
-    const double secondSum = TrialSum<V>(second);
-    if (std::isgreater(CurrentSum, secondSum)) {
+    if (TrialTaken<V>(second)) {
         p = (clamp && upFirst && second < 0) ? 0 : second;
-        CurrentSum = secondSum;
         upFirst = !upFirst;
         Taken<V>();
         return true;
@@ -821,19 +1043,20 @@ bool TEngineRun::Attempt(double& p, double step, bool& upFirst)
 void TEngineRun::SetUp()
 {
     StepA = StepB = StepC = StepD = 0.05;
+    if (fast) LayOutForBound(series, boundPoints);
     ValidCount = 0;
     for (int j = 1; j <= series.n; ++j) {
         takesPart[j] = TakesPart(y[j]);
         if (takesPart[j]) points[ValidCount++] = j;
     }
     TargetSum = CheckedValue(Stored(Extended(ThreeSN2) * ThreeSN2 * (ValidCount - 4) * (1.0L / 9)));
-    CurrentSum = SumAt(a, b, c, d);
+    SetCurrent(SumAt(a, b, c, d));
     engine.LoopCount = 0;
     if (!freeA) StepA = 1e-18;
     if (!freeB) StepB = 1e-18;
     if (!freeC) StepC = 1e-18;
     if (!freeD) StepD = 1e-18;
-    engine.BestSum = 1e99;
+    SetBest(1e99, NAN, NAN, NAN, NAN);
 }
 
 // Every 1000 passes the movement of the last 1000 passes is extrapolated; the
@@ -843,7 +1066,7 @@ void TEngineRun::TrendStep()
     if (!(StepC > 1e-6 && engine.LoopCount % 1000 == 0 && engine.LoopCount >= 5000)) return;
     if (!TrendStarted) {
         TrendA = a, TrendB = b, TrendC = c, TrendD = d;
-        engine.BestSum = SumAt(a, b, c, d);
+        SetBest(SumAt(a, b, c, d), a, b, c, d);
         TrendStarted = true;
         return;
     }
@@ -852,9 +1075,9 @@ void TEngineRun::TrendStep()
     if (freeC) TrendC = CheckedValue(Stored((Extended(c) - TrendC) * 0.98 + c));
     if (freeD) TrendD = CheckedValue(Stored((Extended(d) - TrendD) * 1.029 + d));
     const double T = SumAt(TrendA, TrendB, TrendC, TrendD);
-    if (std::isgreater(Extended(engine.BestSum) * 1.1, Extended(T)) && TrendC > 0) {
-        CurrentSum = T;
-        if (std::isless(T, engine.BestSum)) engine.BestSum = T;
+    if (std::isgreater(Extended(BestExact()) * 1.1, Extended(T)) && TrendC > 0) {
+        SetCurrent(T);
+        if (std::isless(T, engine.BestSum)) SetBest(T, TrendA, TrendB, TrendC, TrendD);
         a = TrendA, b = TrendB, c = TrendC, d = TrendD;
         PointMoved();
     } else {
@@ -871,20 +1094,20 @@ void TEngineRun::Lifts()
         Lift80Pending = false;
         LoopAt80 = engine.LoopCount;
         PointMoved();
-        CurrentSum = SumAt(a, b, c, d);
+        SetCurrent(SumAt(a, b, c, d));
     }
     if (Lift90Pending && c > 70 && engine.LoopCount - LoopAt80 > 20000) {
         c = 90;
         Lift90Pending = false;
         LoopAt90 = engine.LoopCount;
         PointMoved();
-        CurrentSum = SumAt(a, b, c, d);
+        SetCurrent(SumAt(a, b, c, d));
     }
     if (Lift100Pending && c > 80 && engine.LoopCount - LoopAt90 > 20000) {
         c = 100;
         Lift100Pending = false;
         PointMoved();
-        CurrentSum = SumAt(a, b, c, d);
+        SetCurrent(SumAt(a, b, c, d));
     }
 }
 
@@ -935,9 +1158,10 @@ void TEngineRun::SearchA()
 // exponential term has become nearly straight over the series.
 bool TEngineRun::CurvatureEnds()
 {
-    if (!(std::isgreater(CurrentSum, TargetSum) && engine.LoopCount > 10000 && StepC < 1e-5 &&
-          StepA < 1e-5 && StepB < 1e-5 && StepD < 1e-5))
+    if (!(engine.LoopCount > 10000 && StepC < 1e-5 && StepA < 1e-5 && StepB < 1e-5 && StepD < 1e-5))
         return false;
+    if (!(current.high > TargetSum)) return false;
+    if (!(current.low > TargetSum) && !std::isgreater(CurrentExact(), TargetSum)) return false;
     return CurvatureEndsSearchAt(c, d, series.n);
 }
 
@@ -953,7 +1177,7 @@ void TEngineRun::Restart()
     if (freeC) c = 30, StepC = 0.05;
     if (freeD) d = 0, StepD = 0.05;
     PointMoved();
-    CurrentSum = SumAt(a, b, c, d);
+    SetCurrent(SumAt(a, b, c, d));
 }
 
 void TEngineRun::FloorSteps()
@@ -966,8 +1190,14 @@ void TEngineRun::FloorSteps()
 
 void TEngineRun::RecordBest()
 {
-    if (!std::isless(CurrentSum, engine.BestSum)) return;
-    engine.BestSum = CurrentSum;
+    if (!CurrentBelowBest()) return;
+    if (currentPending) {
+        best = current;
+        bestPending = true;
+        bestPoint[0] = a, bestPoint[1] = b, bestPoint[2] = c, bestPoint[3] = d;
+    } else {
+        SetBest(CurrentSum, a, b, c, d);
+    }
     engine.BestA = a, engine.BestB = b, engine.BestC = c, engine.BestD = d;
 }
 
@@ -978,7 +1208,7 @@ bool TEngineRun::Observed()
     progress.Phase = RestartAvailable ? TFitPhase::First : TFitPhase::AfterRestart;
     progress.LoopCount = engine.LoopCount;
     progress.Passes = Passes;
-    progress.BestSum = engine.BestSum;
+    progress.BestSum = BestExact();
     progress.ValidCount = ValidCount;
     observer->OnProgress(progress);
     return observer->StopRequested();
@@ -992,7 +1222,7 @@ TFitOutcome TEngineRun::Finish(int code)
     outcome.b = engine.BestB;
     outcome.c = engine.BestC;
     outcome.d = engine.BestD;
-    const double q = CheckedValue(Stored(Extended(engine.BestSum) / (ValidCount - 4)));
+    const double q = CheckedValue(Stored(Extended(BestExact()) / (ValidCount - 4)));
     const Extended root = std::sqrt(Extended(q));
     ClearFloatingPointFlags();  // the square root never traps
     outcome.ThreeSN4 = Stored(3 * root);
@@ -1014,7 +1244,18 @@ TFitOutcome TEngineRun::Stop()
     return outcome;
 }
 
+// A fault leaves the engine state as the search had it, the best sum formed.
 TFitOutcome TEngineRun::Run()
+{
+    try {
+        return Search();
+    } catch (const EFloatingPointTrap&) {
+        BestExact();
+        throw;
+    }
+}
+
+TFitOutcome TEngineRun::Search()
 {
     ClearFloatingPointFlags();
     SetUp();
@@ -1035,12 +1276,19 @@ TFitOutcome TEngineRun::Run()
         RecordBest();
         ++engine.LoopCount;
         ++Passes;
+        ++ResidualSumCounts().passes;
         if (observer && engine.LoopCount % 1000 == 0 && Observed()) return Stop();
     }
     return Finish(FitConverged);
 }
 
 }  // namespace
+
+TResidualSumCounts& ResidualSumCounts()
+{
+    static TResidualSumCounts counts;
+    return counts;
+}
 
 bool FastResidualSumsAvailable()
 {

@@ -34,6 +34,13 @@ __attribute__((noipa)) double CheckedSum(double value, double, double)
     return value;
 }
 
+// The exponential never traps. Clearing the flags costs more than a short
+// sum, so they are cleared only when it raised one.
+void ClearExponentialFlags()
+{
+    if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) ClearFloatingPointFlags();
+}
+
 bool TakesPart(double value)
 {
     return !(value < PresentThreshold);
@@ -49,7 +56,7 @@ double Sum(const TMeasurementSeries& series, double a, double b, double c, doubl
         const double q = CheckedSum(Stored(Extended(d) / c), 0, 0);
         if (std::isinf(q)) return q;
         E = std::exp(q);
-        ClearFloatingPointFlags();  // the exponential never traps
+        ClearExponentialFlags();
         P = E;
     }
     double X = b;

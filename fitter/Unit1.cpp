@@ -250,6 +250,9 @@ void TForm1::CreateDetailsWindow()
     DetailsAction->setShortcutContext(Qt::WindowShortcut);
     addAction(DetailsAction);
     connect(DetailsAction, &QAction::triggered, this, &TForm1::ShowDetails);
+
+    PolishAction = new QAction("Polish the model by least squares (in Details)", this);
+    PolishAction->setCheckable(true);
 }
 
 std::unique_ptr<QMenu> TForm1::CreateReportMenu()
@@ -257,6 +260,7 @@ std::unique_ptr<QMenu> TForm1::CreateReportMenu()
     std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu());
     menu->addSeparator();
     menu->addAction(DetailsAction);
+    menu->addAction(PolishAction);
     return menu;
 }
 
@@ -323,6 +327,7 @@ void TForm1::Button1Click()
     if (start_.Running()) return;
     patternHint_.Stop();
     engineBeforeRun_ = state_.Engine;
+    state_.Settings.Polish = PolishAction->isChecked();
     SetStartCaption("Running...");
     start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
     if (start_.WaitUntilEnded(QuickRunLimit)) {

@@ -73,6 +73,9 @@ public:
     QPushButton* StopButton;
     // The details of the last run, in a window of their own.
     QAction* DetailsAction;   // Ctrl+D and the report pane's context menu
+    // Checked: each Start also polishes the model by least squares, shown in
+    // the details only (never in the report, the boxes or the curve file).
+    QAction* PolishAction;
     QWidget* DetailsWindow;
     QPlainTextEdit* DetailsText;
 

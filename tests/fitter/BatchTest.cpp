@@ -1,3 +1,4 @@
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Batch.h"
+#include "BatchSummary.h"
 #include "TempFolder.h"
 
 namespace {
@@ -232,6 +234,113 @@ TEST(BatchAutoPattern, KeepsThePatternWhoseModelFitsExactlyAsADirectRun)
         for (const auto& entry : std::filesystem::directory_iterator("."))
             EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The CSV rows of a summary without the seconds column, each keyed by file name.
+std::vector<std::string> RowsWithoutTime(const std::string& csv)
+{
+    std::vector<std::string> rows;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(0, line.rfind(',')));
+    return rows;
+}
+
+// Plain output with every time line's digits masked.
+std::string WithoutTimes(const std::string& out)
+{
+    return std::regex_replace(out, std::regex("(^|\n)[0-9]+\\.[0-9]{3} sec\n"), "$1<time> sec\n");
+}
+
+std::string FileName(const std::string& row)
+{
+    const std::string path = row.substr(0, row.find(','));
+    return path.substr(path.rfind('/') + 1);
+}
+
+TEST(BatchManyFiles, SameRowsAndFilesForAnyNumberOfJobsAsForOneFileAlone)
+{
+    // A fit where the model wins, one where the line wins, a file the loader
+    // refuses and one whose sums overflow in the line fit.
+    TTempFolder folder;
+    std::filesystem::create_directory("drawer");
+    WriteTextFile("drawer/a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("drawer/b.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/straight.txt"));
+    WriteTextFile("drawer/c.txt", "");
+    WriteTextFile("drawer/d.txt", "huge\t4\n1\t1.5e308\n2\t1.6e308\n3\t1.7e308\n4\t1.7e308\n");
+    WriteTextFile("drawer/notes.md", "not a measurement file");
+
+    const TBatchRun one = RunBatch({"--batch", "--quiet", "--jobs", "1", "--out", "o1", "--summary", "one.csv", "drawer"});
+    const TBatchRun three = RunBatch({"--batch", "--quiet", "--jobs", "3", "--out", "o3", "--summary", "three.csv", "drawer"});
+    EXPECT_EQ(one.exitCode, 1);  // c.txt and d.txt did not reach their end
+    EXPECT_EQ(three.exitCode, 1);
+    EXPECT_EQ(WithoutTimes(one.out), WithoutTimes(three.out));
+    EXPECT_NE(WithoutTimes(one.out).find("<time> sec"), std::string::npos);
+    EXPECT_EQ(one.err, three.err);
+    const std::vector<std::string> rows = RowsWithoutTime(ReadTextFile("one.csv"));
+    EXPECT_EQ(rows, RowsWithoutTime(ReadTextFile("three.csv")));
+    ASSERT_EQ(rows.size(), 5u);  // the header and the four *.txt files in name order
+    EXPECT_EQ(rows[0].substr(0, 19), "file,status,explana");
+    EXPECT_EQ(rows[1].substr(0, 17), "drawer/a.txt,ok,,");
+    EXPECT_EQ(rows[3].substr(0, 18), "drawer/c.txt,F111,");
+    EXPECT_EQ(rows[4].substr(0, 18), "drawer/d.txt,T301,");
+    for (const char* name : {"a", "b"}) {
+        EXPECT_EQ(ReadTextFile(std::string("o1/") + name + ".curve"), ReadTextFile(std::string("o3/") + name + ".curve"));
+        EXPECT_EQ(ReadTextFile(std::string("o1/") + name + ".echo"), ReadTextFile(std::string("o3/") + name + ".echo"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
+    EXPECT_FALSE(std::filesystem::exists("o1/c.curve"));
+
+    // Each row is the row of that file fitted on its own.
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const std::string file = "drawer/" + FileName(rows[i]);
+        const TBatchRun alone = RunBatch({"--batch", "--quiet", "--out", "alone", "--summary", "alone.csv", file.c_str()});
+        EXPECT_EQ(RowsWithoutTime(ReadTextFile("alone.csv"))[1], rows[i]) << file;
+    }
+    EXPECT_EQ(ReadTextFile("alone/a.curve"), ReadTextFile("o1/a.curve"));
+}
+
+TEST(BatchManyFiles, InputsThatWouldShareOutputsAreRefusedBeforeAnyFit)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory("x");
+    std::filesystem::create_directory("y");
+    WriteTextFile("x/a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("y/a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    const TBatchRun clash = RunBatch({"--batch", "--out", "out", "x/a.txt", "y/a.txt"});
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_EQ(clash.out, "");
+    EXPECT_NE(clash.err.find("x/a.txt and y/a.txt would both write out/a.echo"), std::string::npos) << clash.err;
+    EXPECT_FALSE(std::filesystem::exists("out"));
+    // Beside each input there is no clash.
+    const TBatchRun beside = RunBatch({"--batch", "--quiet", "x/a.txt", "y/a.txt"});
+    EXPECT_EQ(beside.exitCode, 0);
+    EXPECT_EQ(ReadTextFile("x/a.curve"), ReadTextFile("y/a.curve"));
+    EXPECT_NE(beside.out.find("==> y/a.txt <=="), std::string::npos);
+    // An empty folder is a usage error.
+    std::filesystem::create_directory("empty");
+    EXPECT_EQ(RunBatch({"--batch", "empty"}).exitCode, 2);
+}
+
+TEST(BatchManyFiles, SummaryAsJsonLinesAndNumbersWithAPoint)
+{
+    TTempFolder folder;
+    WriteTextFile("a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    EXPECT_EQ(RunBatch({"--batch", "--quiet", "--summary", "s.jsonl", "a.txt"}).exitCode, 0);
+    const nlohmann::json row = nlohmann::json::parse(ReadTextFile("s.jsonl"));
+    EXPECT_EQ(row["file"], "a.txt");
+    EXPECT_EQ(row["status"], "ok");
+    EXPECT_EQ(row["winner"], "model");
+    EXPECT_EQ(row["code"], 1);
+    EXPECT_GT(row["se_d"].get<double>(), 0);
+    const struct {
+        double value;
+        const char* text;
+    } numbers[] = {{1, "1.0"}, {-2.5, "-2.5"}, {1e-7, "1.0e-07"}, {0.1, "0.1"}, {123456789012, "123456789012.0"}};
+    for (const auto& n : numbers) EXPECT_EQ(ShortestNumberText(n.value), n.text) << n.value;
 }
 
 }  // namespace

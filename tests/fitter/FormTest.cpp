@@ -405,6 +405,25 @@ TEST(FitterForm, DetailsOfTheLastRunAreOneStepAway)
     EXPECT_EQ(form.StatusLabel->text(), "");
 }
 
+TEST(FitterForm, PolishIsAChoiceOfTheReportMenuShownInTheDetailsOnly)
+{
+    TTempFolder folder;
+    WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    TForm1 form;
+    EXPECT_TRUE(form.CreateReportMenu()->actions().contains(form.PolishAction));
+    StartOn(form, "decay.txt");
+    const QStringList plain = ReportLines(form);
+    form.PolishAction->setChecked(true);
+    form.DetailsAction->trigger();
+    EXPECT_FALSE(form.DetailsText->toPlainText().contains("Polished"));
+    StartOn(form, "decay.txt");
+    EXPECT_TRUE(form.DetailsText->toPlainText().contains("Polished (Levenberg-Marquardt)"));
+    const QStringList both = ReportLines(form);
+    // The second report repeats the first but for its time line.
+    ASSERT_EQ(both.size(), 2 * plain.size() - 1);
+    for (int i = 1; i < plain.size() - 1; ++i) EXPECT_EQ(both[plain.size() - 1 + i], plain[i]) << i;
+}
+
 TEST(FitterForm, ARiseFitWithLineHearsOfHoleInTheBackground)
 {
     // rise.txt only fits the model with Hole; after a Line run the other
