@@ -1286,7 +1286,9 @@ TFitOutcome TEngineRun::Search()
 
 TResidualSumCounts& ResidualSumCounts()
 {
-    static TResidualSumCounts counts;
+    // One set per thread: batch mode fits files on several threads at once,
+    // and shared counters would be a data race and a cache line they fight over.
+    static thread_local TResidualSumCounts counts;
     return counts;
 }
 

@@ -10,7 +10,8 @@ bool FastResidualSumsAvailable();
 void UseFastResidualSums(bool use);
 
 // What the engine did with the residual sums it was asked for, counted over
-// every search since the last reset: for the benchmarks and the tests.
+// every search of the calling thread since the last reset: for the benchmarks
+// and the tests.
 struct TResidualSumCounts {
     long long passes = 0;
     long long requested = 0;  // sums the search compared or stored
