@@ -42,7 +42,7 @@ void WriteCurveFile(const std::string& path, int n, const double* y, double patt
                     double b, double c, double d)
 {
     TOutputFile file;
-    if (!file.Open(path)) throw EFileWriteError(path, file.OpenError());
+    if (!file.Open(path)) throw file.OpenFailure();
     file.Write(IntegerToText(n) + "\n");
     WriteRow(file, 0, patternSign * y[0], a);
     for (int j = 1; j <= n; ++j) {

@@ -1,14 +1,24 @@
 // Writing an output file so that a failure never passes for success and never
-// costs the previous file.
+// costs the previous file. Both programs write every output file through here:
+// the fitter's echo and curve files as they are produced, the viewer's images,
+// drawings, documents and tables as finished bytes.
 //
-// A regular file (or a name not yet taken) is written to a new temporary file in
-// the same folder, created exclusively so that nothing planted under its name is
-// followed, and renamed over the target only once every byte was written and the
-// file closed without error. Readers therefore see the previous file or the new
-// one, never a part. A symbolic link in the target's place is replaced by the new
-// file, never written through. A target that is neither (a device such as
-// /dev/full, a FIFO) cannot be replaced; it is written directly, every write and
-// the close checked.
+// What is in the target's place decides how it is written:
+// - nothing, or a regular file: a new temporary file in the same folder,
+//   created exclusively so that nothing planted under its name is followed,
+//   is renamed over the target only once every byte was written and the file
+//   closed without error. Readers therefore see the previous file or the new
+//   one, never a part. A replaced file keeps its permission bits; a regular
+//   file this process may not write is refused as fopen("w") would refuse it,
+//   although the folder would allow the rename.
+// - a symbolic link: replaced by the new file, never written through, unless
+//   it leads to a character device or a FIFO, or through /proc to a file a
+//   process holds open (/dev/stdout, /dev/fd/N). Those are what the user asked
+//   to write, and replacing /dev/stdout would be impossible or, as root,
+//   harmful. A link to a folder is refused and kept.
+// - a character device or a FIFO (/dev/full, a named pipe): written directly.
+// - anything else (a folder, a block device, a socket): refused.
+// Whatever is written directly has every write and the close checked.
 //
 // There is no fsync before the rename: the failures that matter here (a full
 // disk, a read-only folder, a device that refuses data) are reported by the
@@ -17,22 +27,26 @@
 // reports as the run's time.
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-// A file that could not be written; what() names it and gives the system's
-// reason, e.g. "TESTout.tmp could not be written: No space left on device".
+// A file that could not be written; what() names it and gives the reason,
+// e.g. "Cannot write TESTout.tmp: No space left on device".
 class EFileWriteError : public std::runtime_error {
 public:
+    // The reason is the system's text for the errno value `error`.
     EFileWriteError(const std::string& path, int error);
+    EFileWriteError(const std::string& path, int error, const std::string& reason);
     const std::string& Path() const { return path_; }
     int Error() const { return error_; }  // the errno value
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::string path_;
     int error_;
+    std::string reason_;
 };
 
 class TOutputFile {
@@ -43,28 +57,32 @@ public:
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
-    // Starts writing `path`. False when the file cannot be started, with the
-    // system's reason in OpenError(). A regular file that this process may not
-    // write is refused as fopen("w") would refuse it, although the folder would
-    // allow the rename.
+    // Starts writing `path`. False when the file cannot be started; nothing
+    // has been changed then, and OpenFailure() says why until the next Open.
     bool Open(const std::string& path);
-    int OpenError() const { return openError_; }
+    const EFileWriteError& OpenFailure() const { return *openFailure_; }
 
-    // Appends text. A failure is remembered and reported by Commit.
-    void Write(std::string_view text);
+    // Appends bytes. A failure is remembered and reported by Commit.
+    void Write(std::string_view bytes);
 
-    // Puts what was written in place: flushes, closes and renames (or, for a
-    // device or FIFO, flushes and closes). Throws EFileWriteError on the first
-    // failure of any write, the flush, the close or the rename; the temporary
-    // file is then removed and the previous file left untouched.
+    // Puts what was written in place: flushes, closes and renames (or, for what
+    // is written directly, flushes and closes). Throws EFileWriteError on the
+    // first failure of any write, the close or the rename, and when the file
+    // was never opened; the temporary file is then removed and the previous
+    // file left untouched.
     void Commit();
 
 private:
+    void Flush();
     void Discard();
 
     std::string path_;
     std::string temporaryPath_;  // empty when writing the target directly
-    std::FILE* stream_ = nullptr;
-    int openError_ = 0;
+    int fd_ = -1;
+    std::string buffer_;
     int writeError_ = 0;
+    std::optional<EFileWriteError> openFailure_;
 };
+
+// Writes `bytes` as the file `path` in one go; throws EFileWriteError.
+void WriteOutputFile(const std::string& path, std::string_view bytes);

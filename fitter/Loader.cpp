@@ -443,8 +443,7 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
         const char* const text = "I can not open an output file.";
         window.AppendReportLine(text);
         notes.Explain(MessageCode::EchoNotOpened, text,
-                      "The echo file " + echoPath + " cannot be written: " +
-                          std::generic_category().message(load.echo.OpenError()) + ".");
+                      "The echo file " + echoPath + " cannot be written: " + load.echo.OpenFailure().Reason() + ".");
         return false;
     }
     const bool loaded = ReadSeries(load, series, patternSign);

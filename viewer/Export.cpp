@@ -11,7 +11,7 @@
 
 #include "DataExport.h"
 #include "MemoryViewerWindow.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 #include "ViewerHandlers.h"
 
 namespace {
@@ -197,7 +197,7 @@ bool WriteImage(bool (TPlotImageWriter::*write)(const std::vector<TCanvasOp>&, c
     try {
         if ((writer.*write)(ops, path)) return true;
         err << "Cannot write " << path << '\n';
-    } catch (const EOutputFileError& error) {
+    } catch (const EFileWriteError& error) {
         err << error.what() << '\n';
     }
     return false;

@@ -21,7 +21,7 @@ class TPlotImageWriter {
 public:
     virtual ~TPlotImageWriter() = default;
     // False when the file cannot be written; a writer that knows the system's
-    // reason throws EOutputFileError instead.
+    // reason throws EFileWriteError instead.
     virtual bool WritePng(const std::vector<TCanvasOp>& ops, const std::string& path) = 0;
     virtual bool WriteSvg(const std::vector<TCanvasOp>& ops, const std::string& path) = 0;
 };

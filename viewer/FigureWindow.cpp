@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "FigurePainter.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 
 namespace {
 

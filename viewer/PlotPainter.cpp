@@ -8,8 +8,8 @@
 #include <QPolygon>
 #include <QSvgGenerator>
 
-#include "OutputFile.h"
 #include "RecordingCanvas.h"
+#include "SafeOutputFile.h"
 
 QColor ToQColor(TColor color)
 {

@@ -83,7 +83,7 @@ private:
 QImage NewFormImage(qreal devicePixelRatio = 1);
 
 // The plot area (Shape1 with its outline) after the operations, drawn as the
-// window draws it. A file that cannot be written throws EOutputFileError.
+// window draws it. A file that cannot be written throws EFileWriteError.
 class TQtPlotImageWriter : public TPlotImageWriter {
 public:
     bool WritePng(const std::vector<TCanvasOp>& ops, const std::string& path) override;

@@ -84,7 +84,7 @@ TEST(WriteCurveFile, AFileThatCannotBeWrittenThrowsAndThePreviousOneStays)
         WriteCurveFile(2, y, 1.0, 0.0, 0.0, 0.0, 0.0);
         ADD_FAILURE() << "a write to a full file system passed for success";
     } catch (const EFileWriteError& error) {
-        EXPECT_STREQ(error.what(), "TESTout.tmp could not be written: No space left on device");
+        EXPECT_STREQ(error.what(), "Cannot write TESTout.tmp: No space left on device");
     }
     EXPECT_EQ(ReadTextFile(CurveFileName), "previous\n");
     std::filesystem::current_path("..");

@@ -1,10 +1,23 @@
+// Output files on every kind of target, through the streaming writer and the
+// whole-buffer one built on it. Cases that need a process of their own (a file
+// size limit, another standard output) run in a child.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <sys/stat.h>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +32,30 @@ namespace fs = std::filesystem;
 void WriteWhole(const std::string& path, const std::string& text)
 {
     TOutputFile file;
-    ASSERT_TRUE(file.Open(path)) << std::strerror(file.OpenError());
+    ASSERT_TRUE(file.Open(path)) << file.OpenFailure().what();
     file.Write(text);
     file.Commit();
+}
+
+// The message WriteOutputFile throws, or "" when it succeeds.
+std::string WriteMessage(const std::string& path, const std::string& bytes)
+{
+    try {
+        WriteOutputFile(path, bytes);
+        return "";
+    } catch (const EFileWriteError& error) {
+        return error.what();
+    }
+}
+
+// Runs `body` in a child process: its exit code, or -1 when it did not exit.
+int InChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Every entry of the folder: a temporary file left behind shows up here.
@@ -40,6 +74,17 @@ mode_t Permissions(const std::string& path)
     return status.st_mode & 07777;
 }
 
+// A socket file at `path`, as a server would leave it.
+void MakeSocketFile(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
 TEST(SafeOutputFile, ReplacesARegularFileWholeAndKeepsItsPermissions)
 {
     TTempFolder folder;
@@ -49,12 +94,42 @@ TEST(SafeOutputFile, ReplacesARegularFileWholeAndKeepsItsPermissions)
     EXPECT_EQ(ReadTextFile("out.txt"), "new\n");
     EXPECT_EQ(Permissions("out.txt"), 0640u);
 
+    WriteTextFile("private.csv", "an older and longer content\n");
+    fs::permissions("private.csv", fs::perms(0600));
+    EXPECT_EQ(WriteMessage("private.csv", "new\n"), "");
+    EXPECT_EQ(ReadTextFile("private.csv"), "new\n");
+    EXPECT_EQ(Permissions("private.csv"), 0600u);
+
     const mode_t mask = ::umask(022);
     WriteWhole("fresh.txt", "");  // as fopen("w") would create it
+    EXPECT_EQ(WriteMessage("new.csv", "a,b\n"), "");
     ::umask(mask);
     EXPECT_EQ(Permissions("fresh.txt"), 0644u);
     EXPECT_EQ(ReadTextFile("fresh.txt"), "");
-    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"fresh.txt", "out.txt"}));
+    EXPECT_EQ(Permissions("new.csv"), 0644u);
+    EXPECT_EQ(ReadTextFile("new.csv"), "a,b\n");
+
+    // The longest name a folder takes: the temporary name beside it must fit as well.
+    const std::string longName(255, 'n');
+    EXPECT_EQ(WriteMessage(longName, "long\n"), "");
+    EXPECT_EQ(ReadTextFile(longName), "long\n");
+    EXPECT_EQ(Entries(folder.Path()),
+              (std::vector<std::string>{"fresh.txt", "new.csv", longName, "out.txt", "private.csv"}));
+}
+
+TEST(SafeOutputFile, LargeOutputsArriveWholeInTheOrderWritten)
+{
+    TTempFolder folder;
+    std::string expected;
+    TOutputFile file;
+    ASSERT_TRUE(file.Open("big.txt"));
+    for (const std::size_t size : {10u, 70000u, 5u, 200000u, 65536u, 1u}) {
+        const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+        file.Write(piece);
+        expected += piece;
+    }
+    file.Commit();
+    EXPECT_EQ(ReadTextFile("big.txt"), expected);
 }
 
 TEST(SafeOutputFile, NothingChangesUntilTheCommitAndNothingAtAllWithoutIt)
@@ -69,6 +144,16 @@ TEST(SafeOutputFile, NothingChangesUntilTheCommitAndNothingAtAllWithoutIt)
     }
     EXPECT_EQ(ReadTextFile("out.txt"), "previous\n");
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"out.txt"});
+
+    // A file that failed to open, or was committed already, has nothing to commit.
+    TOutputFile file;
+    EXPECT_FALSE(file.Open("missing/out.txt"));
+    file.Write("lost");
+    EXPECT_THROW(file.Commit(), EFileWriteError);
+    ASSERT_TRUE(file.Open("out.txt"));
+    file.Commit();
+    EXPECT_THROW(file.Commit(), EFileWriteError);
+    EXPECT_EQ(ReadTextFile("out.txt"), "");
 }
 
 TEST(SafeOutputFile, ALinkInPlaceOfTheFileIsReplacedNeverWrittenThrough)
@@ -76,28 +161,37 @@ TEST(SafeOutputFile, ALinkInPlaceOfTheFileIsReplacedNeverWrittenThrough)
     TTempFolder folder;
     WriteTextFile("victim.txt", "must stay\n");
     fs::create_symlink("victim.txt", "out.txt");
+    fs::create_symlink("victim.txt", "out.png");
     fs::create_symlink("nowhere/new.txt", "dangling.txt");
 
     WriteWhole("out.txt", "written\n");
+    EXPECT_EQ(WriteMessage("out.png", "image"), "");
     WriteWhole("dangling.txt", "written too\n");
 
     EXPECT_EQ(ReadTextFile("victim.txt"), "must stay\n");
-    EXPECT_FALSE(fs::is_symlink("out.txt"));
-    EXPECT_EQ(ReadTextFile("out.txt"), "written\n");
-    EXPECT_FALSE(fs::is_symlink("dangling.txt"));
-    EXPECT_EQ(ReadTextFile("dangling.txt"), "written too\n");
+    for (const auto& [name, content] : {std::pair<const char*, const char*>{"out.txt", "written\n"},
+                                        {"out.png", "image"},
+                                        {"dangling.txt", "written too\n"}}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+        EXPECT_EQ(ReadTextFile(name), content) << name;
+    }
     EXPECT_FALSE(fs::exists("nowhere"));
 }
 
-TEST(SafeOutputFile, DevicesAreWrittenInPlaceAndTheirErrorsReported)
+TEST(SafeOutputFile, DevicesAndPipesAreWrittenInPlaceAndTheirErrorsReported)
 {
-    // /dev/null takes everything and stays the device it was.
+    TTempFolder folder;
+    // /dev/null takes everything and stays the device it was, also behind a link.
+    fs::create_symlink("/dev/null", "null-link");
     WriteWhole("/dev/null", "anything\n");
-    struct stat status;
-    ASSERT_EQ(::stat("/dev/null", &status), 0);
-    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(WriteMessage("/dev/null", std::string(100000, 'x')), "");
+    EXPECT_EQ(WriteMessage("null-link", "through the link"), "");
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("null-link")));
 
-    // /dev/full refuses every byte; the failure surfaces however little was written.
+    // /dev/full refuses every byte; the failure surfaces however little was
+    // written, and through a link as well.
+    fs::create_symlink("/dev/full", "full-link");
     for (const std::string& text : {std::string("x"), std::string(100000, 'x')}) {
         TOutputFile file;
         ASSERT_TRUE(file.Open("/dev/full"));
@@ -108,12 +202,30 @@ TEST(SafeOutputFile, DevicesAreWrittenInPlaceAndTheirErrorsReported)
         } catch (const EFileWriteError& error) {
             EXPECT_EQ(error.Error(), ENOSPC);
             EXPECT_EQ(error.Path(), "/dev/full");
-            EXPECT_STREQ(error.what(), "/dev/full could not be written: No space left on device");
+            EXPECT_STREQ(error.what(), "Cannot write /dev/full: No space left on device");
         }
+        EXPECT_EQ(WriteMessage("full-link", text), "Cannot write full-link: No space left on device");
     }
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/full")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("full-link")));
+
+    // A named pipe, directly and behind a link, delivers to its reader.
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    fs::create_symlink("pipe", "pipe-link");
+    for (const char* name : {"pipe", "pipe-link"}) {
+        std::string received;
+        std::thread reader([&received] { received = ReadTextFile("pipe"); });
+        EXPECT_EQ(WriteMessage(name, "through the pipe"), "") << name;
+        reader.join();
+        EXPECT_EQ(received, "through the pipe") << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status("pipe")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("pipe-link")));
+    EXPECT_EQ(Entries(folder.Path()),
+              (std::vector<std::string>{"full-link", "null-link", "pipe", "pipe-link"}));
 }
 
-TEST(SafeOutputFile, PlacesThatCannotBeWrittenAreRefusedAtTheStart)
+TEST(SafeOutputFile, PlacesThatCannotBeWrittenAreRefusedAtTheStartWithTheReason)
 {
     TTempFolder folder;
     fs::permissions(folder.Path(), fs::perms(0755));
@@ -124,28 +236,59 @@ TEST(SafeOutputFile, PlacesThatCannotBeWrittenAreRefusedAtTheStart)
     fs::permissions("shared", fs::perms(0777));
     WriteTextFile("shared/readonly.txt", "kept\n");
     fs::permissions("shared/readonly.txt", fs::perms(0444));
-    fs::create_directory("folder.txt");
+    fs::create_directory("folder");
+    fs::create_directory_symlink("folder", "folder-link");
+    WriteTextFile("plain", "");
+    MakeSocketFile("socket");
 
     struct TCase {
         const char* path;
         int error;
+        const char* message;
     };
     const TCase cases[] = {
-        {"locked/out.txt", EACCES},   // a read-only folder
-        {"locked/new.txt", EACCES},
-        {"shared/readonly.txt", EACCES},  // as fopen("w") refuses it
-        {"folder.txt", EISDIR},
-        {"missing/out.txt", ENOENT},
+        {"locked/out.txt", EACCES, "Cannot write locked/out.txt: Permission denied"},  // a read-only folder
+        {"locked/new.txt", EACCES, "Cannot write locked/new.txt: Permission denied"},
+        {"shared/readonly.txt", EACCES, "Cannot write shared/readonly.txt: Permission denied"},  // as fopen("w")
+        {"folder", EISDIR, "Cannot write folder: Is a directory"},
+        {"folder-link", EISDIR, "Cannot write folder-link: Is a directory"},
+        {"missing/out.png", ENOENT, "Cannot write missing/out.png: No such file or directory"},
+        {"plain/out.png", ENOTDIR, "Cannot write plain/out.png: Not a directory"},
+        {"", ENOENT, "Cannot write : No such file or directory"},
+        {"socket", EINVAL, "Cannot write socket: not a regular file, a character device or a pipe"},
     };
     TWithoutRootRights withoutRoot;
     for (const TCase& c : cases) {
         TOutputFile file;
         EXPECT_FALSE(file.Open(c.path)) << c.path;
-        EXPECT_EQ(file.OpenError(), c.error) << c.path;
+        EXPECT_EQ(file.OpenFailure().Error(), c.error) << c.path;
+        EXPECT_EQ(WriteMessage(c.path, "x"), c.message);
     }
     EXPECT_EQ(ReadTextFile("locked/out.txt"), "previous\n");
     EXPECT_EQ(ReadTextFile("shared/readonly.txt"), "kept\n");
     EXPECT_EQ(Entries("locked"), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(Entries("shared"), std::vector<std::string>{"readonly.txt"});
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status("folder")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("folder-link")));
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status("socket")));
+}
+
+// A write that fails part way (here the process's file size limit) leaves the
+// previous file as it was and no temporary file.
+TEST(SafeOutputFile, AFailedWriteKeepsThePreviousFile)
+{
+    TTempFolder folder;
+    WriteTextFile("table.csv", "previous\n");
+    const int code = InChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10, 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string message = WriteMessage("table.csv", std::string(1000, 'x'));
+        return message == "Cannot write table.csv: File too large" ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadTextFile("table.csv"), "previous\n");
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"table.csv"});
 }
 
 TEST(SafeOutputFile, AFullFileSystemKeepsThePreviousFile)
@@ -161,7 +304,29 @@ TEST(SafeOutputFile, AFullFileSystemKeepsThePreviousFile)
     file.Write(std::string(10000, 'x'));
     EXPECT_THROW(file.Commit(), EFileWriteError);
     EXPECT_EQ(ReadTextFile("small/out.txt"), "previous\n");
+    EXPECT_EQ(WriteMessage("small/out.txt", std::string(10000, 'x')),
+              "Cannot write small/out.txt: No space left on device");
+    EXPECT_EQ(ReadTextFile("small/out.txt"), "previous\n");
     EXPECT_EQ(Entries("small"), (std::vector<std::string>{"filler", "out.txt"}));
+}
+
+// /dev/stdout leads through /proc to whatever the standard output is: that is
+// written, also when it is a regular file, and the link in /dev stays. The
+// child gives up root's rights: a writer that replaced the link instead would
+// otherwise replace /dev/stdout for everyone on the machine.
+TEST(SafeOutputFile, TheStandardOutputIsWrittenThroughItsLink)
+{
+    TTempFolder folder;
+    const int code = InChild([] {
+        const int file = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        fchmod(file, 0666);
+        dup2(file, STDOUT_FILENO);
+        TWithoutRootRights withoutRoot;
+        return WriteMessage("/dev/stdout", "to the standard output").empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadTextFile("stdout.txt"), "to the standard output");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
 }
 
 }  // namespace

@@ -42,15 +42,15 @@ TEST(OutputFailure, ACurveFileThatCannotBeWrittenEndsTheRunAfterAFullReport)
     std::filesystem::create_directory("TESTout.tmp");
     const TBatchRun failed = RunBatch({"--batch", "data.txt"});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "TESTout.tmp could not be written: Is a directory\n"
-                          "quelfit: F132: TESTout.tmp could not be written: Is a directory\n");
+    EXPECT_EQ(failed.err, "Cannot write TESTout.tmp: Is a directory\n"
+                          "quelfit: F132: Cannot write TESTout.tmp: Is a directory\n");
     // The same report, the time line included; only the time may differ.
     const std::regex time("[0-9]+\\.[0-9]{3} sec\n$");
     EXPECT_EQ(std::regex_replace(failed.out, time, "T"), std::regex_replace(written.out, time, "T"));
     EXPECT_TRUE(std::regex_search(failed.out, time));
 
     const nlohmann::json object = nlohmann::json::parse(RunBatch({"--batch", "--json", "data.txt"}).out);
-    EXPECT_EQ(object["message_box"], "TESTout.tmp could not be written: Is a directory");
+    EXPECT_EQ(object["message_box"], "Cannot write TESTout.tmp: Is a directory");
     EXPECT_EQ(object["iret"], 1);
 }
 
@@ -67,8 +67,8 @@ TEST(OutputFailure, AFullDiskKeepsBothPreviousFiles)
     const TBatchRun run = RunBatch({"--batch", "data.txt"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "TESTout.TXT could not be written: No space left on device\n"
-                       "quelfit: F132: TESTout.TXT could not be written: No space left on device\n");
+    EXPECT_EQ(run.err, "Cannot write TESTout.TXT: No space left on device\n"
+                       "quelfit: F132: Cannot write TESTout.TXT: No space left on device\n");
     EXPECT_EQ(ReadTextFile("TESTout.TXT"), "previous echo\n");
     EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve\n");
     std::filesystem::current_path("..");

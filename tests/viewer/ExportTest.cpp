@@ -7,7 +7,7 @@
 
 #include "DataExport.h"
 #include "Export.h"
-#include "OutputFile.h"
+#include "SafeOutputFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -270,7 +270,7 @@ TEST(Export, AnImageWriterThatKnowsTheReasonSaysIt)
     public:
         bool WritePng(const std::vector<TCanvasOp>&, const std::string& path) override
         {
-            throw EOutputFileError(CannotWriteText(path, ENOSPC));
+            throw EFileWriteError(path, ENOSPC);
         }
     };
     TTempFolder folder;
