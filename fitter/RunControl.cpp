@@ -8,6 +8,7 @@
 #include "MemoryFitterWindow.h"
 #include "Messages.h"
 #include "NumberText.h"
+#include "SafeOutputFile.h"
 
 namespace {
 
@@ -61,16 +62,16 @@ TRunMessage ConversionMessage(const EConvertError& error)
     return {code, ConversionErrorText(error.Text(), error.Kind()), explanation};
 }
 
+// A failed write's own text, naming the file and the system's reason, is its
+// explanation. Any other exception that is not one of the messages has no code.
 TRunMessage ErrorMessage(const std::exception& error, const TRunResult& run)
 {
     const std::string text = error.what();
-    std::string code = MessageCodeOf(text);
+    if (dynamic_cast<const EFileWriteError*>(&error) != nullptr) return {MessageCode::WriteFailed, text, text};
+    const std::string code = MessageCodeOf(text);
+    if (code.empty()) return {code, text, text};
     std::string explanation = GeneralExplanation(code);
     if (!run.Activity.empty()) explanation += " It happened while " + run.Activity + ".";
-    if (code.empty()) {
-        code = MessageCode::WriteFailed;
-        explanation = text;
-    }
     return {code, text, explanation};
 }
 

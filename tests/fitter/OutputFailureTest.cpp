@@ -1,10 +1,15 @@
 // Where a Start run writes its files, and a run whose output files cannot be
 // written, or whose input is one of them, seen from the batch front end: the
 // failure ends the run in an error box and exit code 1, never as a success.
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +17,9 @@
 
 #include "Batch.h"
 #include "FileSystemTraps.h"
+#include "MemoryFitterWindow.h"
+#include "RunControl.h"
+#include "SafeOutputFile.h"
 #include "TempFolder.h"
 
 namespace {
@@ -72,6 +80,46 @@ TEST(OutputFailure, AFullDiskKeepsBothPreviousFiles)
     EXPECT_EQ(ReadTextFile("TESTout.TXT"), "previous echo\n");
     EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve\n");
     std::filesystem::current_path("..");
+}
+
+// A window whose first question ends the run with `fail`.
+class TFailingWindow : public TMemoryFitterWindow {
+public:
+    explicit TFailingWindow(std::function<void()> fail) : fail_(std::move(fail)) {}
+    bool IsBoxChecked(TFitterControl) override
+    {
+        fail_();
+        return false;
+    }
+
+private:
+    std::function<void()> fail_;
+};
+
+// The code goes by what failed, not by how its text reads.
+TEST(OutputFailure, OnlyAFailedWriteIsMessageF132)
+{
+    struct TCase {
+        std::function<void()> fail;
+        const char* code;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {[] { throw EFileWriteError("out.png", ENOSPC); }, "F132", "Cannot write out.png: No space left on device"},
+        {[] { throw std::runtime_error("Cannot write out.png: it looks like one"); }, "",
+         "Cannot write out.png: it looks like one"},
+        {[] { throw std::bad_alloc(); }, "", "std::bad_alloc"},
+    };
+    for (const TCase& c : cases) {
+        TFailingWindow window(c.fail);
+        TFitterState state;
+        EXPECT_FALSE(Button1Click(window, state));
+        EXPECT_EQ(window.messageBoxes, std::vector<std::string>{c.text});
+        const TRunMessage& stop = state.LastRun.Notes.Stop;
+        EXPECT_EQ(stop.Code, c.code) << c.text;
+        EXPECT_EQ(stop.Text, c.text);
+        EXPECT_EQ(stop.Explanation, c.text);
+    }
 }
 
 TEST(OutputFailure, TheEchoFileAsInputIsRefusedAndKept)
