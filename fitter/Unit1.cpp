@@ -387,7 +387,7 @@ void TForm1::ShowRunNotes()
     const QString hint = ToQt(NotesHint(state_.LastRun));
     // A hint wider than the strip ends in an ellipsis; the whole of it shows as
     // the strip's tool tip and in the details.
-    const QString shown = StatusLabel->fontMetrics().elidedText(hint, Qt::ElideMiddle, StatusLabel->width());
+    const QString shown = StatusLabel->fontMetrics().elidedText(hint, Qt::ElideRight, StatusLabel->width());
     StatusLabel->setTextFormat(Qt::RichText);
     StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + shown.toHtmlEscaped() + "</a>");
     StatusLabel->setToolTip(shown == hint ? QString() : hint);

@@ -440,7 +440,8 @@ TEST(FitterForm, ARiseFitWithLineHearsOfHoleInTheBackground)
         return form.StatusLabel->text().contains("This series rises");
     }, 10000)) << form.StatusLabel->text().toStdString();
     // Wider than the strip: shortened there, whole in its tool tip.
-    EXPECT_TRUE(form.StatusLabel->text().contains("Details (Ctrl+D)"));
+    EXPECT_TRUE(form.StatusLabel->text().contains("with Hole the model fits"));
+    EXPECT_TRUE(form.StatusLabel->toolTip().endsWith("Details (Ctrl+D)"));
     EXPECT_TRUE(form.StatusLabel->toolTip().startsWith("This series rises: with Hole the model fits with 3s(n-4) = "));
     EXPECT_TRUE(form.StatusLabel->toolTip().contains("against the line's 17."));
     EXPECT_EQ(form.Memo1->toPlainText(), report);
