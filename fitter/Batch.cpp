@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -19,6 +18,7 @@
 
 #include "BatchRun.h"
 #include "BatchSummary.h"
+#include "SafeOutputFile.h"
 
 namespace {
 
@@ -117,20 +117,10 @@ std::vector<TOutputFiles> OutputFilesOf(const std::vector<std::string>& inputs, 
 
 void WriteSummaryFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.flush();
-        if (!file) {
-            std::remove(temporary.c_str());
-            throw std::runtime_error("cannot write the summary " + path);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot write the summary " + path);
-    }
+    TOutputFile file;
+    if (!file.Open(path)) throw EFileWriteError(path, file.OpenError());
+    file.Write(text);
+    file.Commit();
 }
 
 std::string ProgressLine(int done, int total, double elapsed)

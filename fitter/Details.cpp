@@ -35,14 +35,7 @@ void AddFit(const TFitSummary& fit, std::vector<std::string>& lines)
     const TFitAnalysis& analysis = *fit.Analysis;
     lines.push_back("");
     if (!analysis.Model) {
-        lines.push_back("Line A + B*x:");
-        TModelStatistics none;
-        const std::vector<std::string> lineLines = StatisticsLines(analysis.Line, none, TComparison(), nullptr);
-        // Only the line's part: the model was not fitted.
-        for (const std::string& text : lineLines) {
-            if (text.rfind("Model", 0) == 0) break;
-            if (text.rfind("Line A", 0) != 0) lines.push_back(text);
-        }
+        for (const std::string& text : LineStatisticsLines(analysis.Line)) lines.push_back(text);
         return;
     }
     const TPolishResult* polished = analysis.Polished ? &*analysis.Polished : nullptr;

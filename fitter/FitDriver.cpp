@@ -73,6 +73,13 @@ int PointsTakingPart(const TMeasurementSeries& series)
     return count;
 }
 
+// Four parameters cannot be fitted to fewer than five points, nor a spread
+// measured; two points leave the line itself without one.
+bool ModelCanBeFitted(const TMeasurementSeries& series, const TLinearResult& line)
+{
+    return PointsTakingPart(series) >= MinimumModelPoints && line.HasSpread;
+}
+
 }  // namespace
 
 void SetShownParameters(TFitSummary& fit)
@@ -217,9 +224,7 @@ TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& lin
     fit.m = series.m;
     fit.Line = line;
     fit.ValidCount = PointsTakingPart(series);
-    // Four parameters cannot be fitted to fewer than five points, nor a spread
-    // measured; two points leave the line itself without one.
-    if (fit.ValidCount < MinimumModelPoints || !line.HasSpread) {
+    if (!ModelCanBeFitted(series, line)) {
         fit.Model = TModelStatus::TooFewPoints;
         fit.Engine.ValidCount = fit.ValidCount;
         fit.Winner = TWinner::Line;
@@ -282,7 +287,7 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     input.Start = DeriveStartValues(state.Series, line, input.Fixed, input.Initial);
 
     run.Activity = "searching the exponential model from its start point " + PointText(input.Start);
-    run.EngineEntered = PointsTakingPart(state.Series) >= MinimumModelPoints && line.HasSpread;
+    run.EngineEntered = ModelCanBeFitted(state.Series, line);
     run.Fit = FitSeries(state.Series, line, input, state.Engine, observer);
     const TFitSummary& fit = *run.Fit;
 

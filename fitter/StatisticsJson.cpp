@@ -270,14 +270,19 @@ json PolishedJson(const TPolishResult& polished)
     return object;
 }
 
-std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TModelStatistics& model,
-                                         const TComparison& comparison, const TPolishResult* polished)
+std::vector<std::string> LineStatisticsLines(const TLineStatistics& line)
 {
     std::vector<std::string> lines = {"Line A + B*x"};
     lines.push_back(QualityLine(line.Quality, "3s(n-2)"));
     for (const TParameterStatistics& p : line.Parameters) lines.push_back(ParameterLine(p));
     AppendCorrelation(lines, line.Correlation);
+    return lines;
+}
 
+std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TModelStatistics& model,
+                                         const TComparison& comparison, const TPolishResult* polished)
+{
+    std::vector<std::string> lines = LineStatisticsLines(line);
     lines.push_back(EngineHeader(model));
     AppendModel(lines, model);
 

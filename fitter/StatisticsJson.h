@@ -40,5 +40,9 @@ nlohmann::json PolishedJson(const TPolishResult& polished);
 
 // A few lines per fit: the line, the model at the engine's point, the
 // comparison and, when given, the polished model.
+// The line's part of StatisticsLines alone, for a run where the model was not
+// fitted.
+std::vector<std::string> LineStatisticsLines(const TLineStatistics& line);
+
 std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TModelStatistics& model,
                                          const TComparison& comparison, const TPolishResult* polished);

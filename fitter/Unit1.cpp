@@ -385,8 +385,12 @@ void TForm1::ShowRunNotes()
     details_ = JoinedLines(DetailsLines(state_.LastRun));
     if (DetailsWindow->isVisible()) DetailsText->setPlainText(details_);
     const QString hint = ToQt(NotesHint(state_.LastRun));
+    // A hint wider than the strip ends in an ellipsis; the whole of it shows as
+    // the strip's tool tip and in the details.
+    const QString shown = StatusLabel->fontMetrics().elidedText(hint, Qt::ElideRight, StatusLabel->width());
     StatusLabel->setTextFormat(Qt::RichText);
-    StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + hint.toHtmlEscaped() + "</a>");
+    StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + shown.toHtmlEscaped() + "</a>");
+    StatusLabel->setToolTip(shown == hint ? QString() : hint);
 }
 
 // The other pattern's try has ended with a sentence for the last run.

@@ -437,9 +437,13 @@ TEST(FitterForm, ARiseFitWithLineHearsOfHoleInTheBackground)
     const std::string curve = ReadTextFile("TESTout.tmp");
     ASSERT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return form.StatusLabel->text().contains("This series rises: with Hole the model fits with 3s(n-4) = ");
+        return form.StatusLabel->text().contains("This series rises");
     }, 10000)) << form.StatusLabel->text().toStdString();
-    EXPECT_TRUE(form.StatusLabel->text().contains("against the line's 17."));
+    // Wider than the strip: shortened there, whole in its tool tip.
+    EXPECT_TRUE(form.StatusLabel->text().contains("with Hole the model fits"));
+    EXPECT_TRUE(form.StatusLabel->toolTip().endsWith("Details (Ctrl+D)"));
+    EXPECT_TRUE(form.StatusLabel->toolTip().startsWith("This series rises: with Hole the model fits with 3s(n-4) = "));
+    EXPECT_TRUE(form.StatusLabel->toolTip().contains("against the line's 17."));
     EXPECT_EQ(form.Memo1->toPlainText(), report);
     EXPECT_EQ(ReadTextFile("TESTout.tmp"), curve);
     EXPECT_EQ(form.edits[C::Edit5]->text(), "NA");

@@ -1,0 +1,50 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Details.h"
+#include "MemoryFitterWindow.h"
+#include "RunControl.h"
+#include "TempFolder.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool HasLineStartingWith(const Lines& lines, const std::string& start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+TEST(DetailsLines, WhatEachKindOfRunLeaves)
+{
+    const struct {
+        const char* name;
+        std::string data;
+        std::vector<const char*> starts;   // lines that must be there
+        std::vector<const char*> absent;   // and lines that must not
+    } cases[] = {
+        {"the model fitted", "", {"Winner: the exponential model.", "Line A + B*x", "Model a + b*x", "  rate d/c = ",
+                                  "Line against model: F = "}, {"Polished", "Message"}},
+        {"too few points for the model", "n\t4\n1\t1\n2\t2\n3\t2\n4\t3\n",
+         {"The exponential model was not fitted", "Line A + B*x", "  A = 0.5  se "}, {"Model a + b*x"}},
+        {"a value with text after it", "n\t5\n1\t1\n2\t2,5\n3\t2\n4\t3\n5\t4\n", {"Warning [W501] data.txt, line 3: "}, {}},
+        {"stopped by a message", "n\t3\n1\tNA\n2\t5\n3\n", {"Message F123 (\"Low data quality!!\"): "}, {"Winner"}},
+    };
+    for (const auto& c : cases) {
+        TTempFolder folder;
+        WriteTextFile("data.txt", c.data.empty() ? ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt") : c.data);
+        TMemoryFitterWindow window;
+        window.boxes[TFitterControl::Edit15] = "data.txt";
+        TFitterState state;
+        Button1Click(window, state);
+        const Lines lines = DetailsLines(state.LastRun);
+        for (const char* start : c.starts) EXPECT_TRUE(HasLineStartingWith(lines, start)) << c.name << ": " << start;
+        for (const char* start : c.absent) EXPECT_FALSE(HasLineStartingWith(lines, start)) << c.name << ": " << start;
+        EXPECT_EQ(HasNotes(state.LastRun), !state.LastRun.Notes.Warnings.empty() || !state.LastRun.ReachedEnd) << c.name;
+    }
+}
+
+}  // namespace
