@@ -115,14 +115,6 @@ std::vector<TOutputFiles> OutputFilesOf(const std::vector<std::string>& inputs, 
     return outputs;
 }
 
-void WriteSummaryFile(const std::string& path, const std::string& text)
-{
-    TOutputFile file;
-    if (!file.Open(path)) throw EFileWriteError(path, file.OpenError());
-    file.Write(text);
-    file.Commit();
-}
-
 std::string ProgressLine(int done, int total, double elapsed)
 {
     std::string line = "quelfit: " + std::to_string(done) + " of " + std::to_string(total) + " files, " +
@@ -195,7 +187,7 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
     lock.unlock();
     for (std::thread& worker : workers) worker.join();
     if (showProgress) err << "\r\x1b[K" << std::flush;
-    if (!options.summaryPath.empty()) WriteSummaryFile(options.summaryPath, SummaryText(rows, options.summaryPath));
+    if (!options.summaryPath.empty()) WriteOutputFile(options.summaryPath, SummaryText(rows, options.summaryPath));
     return everyFileReachedItsEnd && printed == total && !BatchInterrupted ? 0 : 1;
 }
 
@@ -233,8 +225,8 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
         const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
         const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress);
         if (!options.summaryPath.empty())
-            WriteSummaryFile(options.summaryPath,
-                             SummaryText({SummaryRow(outcome, options.polish)}, options.summaryPath));
+            WriteOutputFile(options.summaryPath,
+                            SummaryText({SummaryRow(outcome, options.polish)}, options.summaryPath));
         return outcome.reachedEnd && !BatchInterrupted ? 0 : 1;
     } catch (const EUsage& error) {
         err << "quelfit: " << error.what() << '\n';
