@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "Loader.h"
 #include "PatternChoice.h"
+#include "SafeOutputFile.h"
 #include "ResultJson.h"
 #include "RunControl.h"
 
@@ -137,11 +141,14 @@ json PatternJson(bool reachedEnd, const TRunResult& run)
             {"reached_end", reachedEnd}};
 }
 
-void MoveIfWritten(const std::string& from, const std::string& to)
+// The kept run's file in its place, written as a direct run would have
+// written it there (a device or pipe written through, a link replaced).
+void PutInPlace(const std::string& from, const std::string& to)
 {
-    if (!std::filesystem::exists(std::filesystem::symlink_status(from))) return;
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw std::runtime_error("cannot move the kept run's file into place as " + to);
+    std::ifstream file(from, std::ios::binary);
+    if (!file) return;  // the kept run never wrote it
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    WriteOutputFile(to, bytes);
 }
 
 // One Start with each pattern from the same window and engine memory; the one
@@ -149,6 +156,14 @@ void MoveIfWritten(const std::string& from, const std::string& to)
 // run directly.
 bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObserver& observer, json& autoRuns)
 {
+    // The loader refuses its own output file as input whatever the pattern; the
+    // runs on the side would not see the real outputs, so run once directly.
+    if (IsRunOutputFile(window.boxes[C::Edit15], state.Outputs.EchoPath, state.Outputs.CurvePath)) {
+        window.SetChecked(C::RadioButton1, true);
+        const bool ended = Button1Click(window, state, &observer);
+        autoRuns = {{"line", PatternJson(ended, state.LastRun)}, {"hole", PatternJson(ended, state.LastRun)}};
+        return ended;
+    }
     const TScratchFolder scratch(state.Outputs.CurvePath);
     TMemoryFitterWindow lineWindow = window, holeWindow = window;
     lineWindow.SetChecked(C::RadioButton1, true);
@@ -165,8 +180,8 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
     const TOutputFiles outputs = state.Outputs;
     window = keepHole ? holeWindow : lineWindow;
     state = keepHole ? holeState : lineState;
-    MoveIfWritten(state.Outputs.EchoPath, outputs.EchoPath);
-    MoveIfWritten(state.Outputs.CurvePath, outputs.CurvePath);
+    PutInPlace(state.Outputs.EchoPath, outputs.EchoPath);
+    PutInPlace(state.Outputs.CurvePath, outputs.CurvePath);
     state.Outputs = outputs;
     return keepHole ? holeEnded : lineEnded;
 }

@@ -119,11 +119,9 @@ bool IsSameFile(const struct stat& a, const struct stat& b)
 // The run's own output file that the opened input is, or nullptr. The output
 // names are looked at without following a link: a link is replaced by a run,
 // never written through, so only the name's own file is at risk.
-const std::string* OwnOutputFileRead(std::FILE* input, const std::string& echoPath,
+const std::string* OwnOutputFileRead(const struct stat& read, const std::string& echoPath,
                                      const std::string& curvePath)
 {
-    struct stat read;
-    if (::fstat(fileno(input), &read) != 0) return nullptr;
     for (const std::string* name : {&echoPath, &curvePath}) {
         struct stat output;
         if (::lstat(name->c_str(), &output) == 0 && IsSameFile(read, output)) return name;
@@ -434,7 +432,11 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
     }
     // Checked before the echo file is started: reading TESTout.TXT would
     // otherwise replace the data with its own echo.
-    if (const std::string* output = OwnOutputFileRead(input.get(), echoPath, curvePath)) {
+    struct stat read;
+    const std::string* output = ::fstat(fileno(input.get()), &read) == 0
+                                    ? OwnOutputFileRead(read, echoPath, curvePath)
+                                    : nullptr;
+    if (output) {
         RefuseOwnOutputFile(window, notes, path, *output);
         return false;
     }
@@ -506,4 +508,10 @@ bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNot
         return false;
     }
     return true;
+}
+
+bool IsRunOutputFile(const std::string& inputPath, const std::string& echoPath, const std::string& curvePath)
+{
+    struct stat read;
+    return ::stat(inputPath.c_str(), &read) == 0 && OwnOutputFileRead(read, echoPath, curvePath) != nullptr;
 }

@@ -27,6 +27,10 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
                          TRunNotes& notes, const std::string& echoPath = EchoFileName,
                          const std::string& curvePath = CurveFileName);
 
+// True when the file at inputPath is the echo file or the curve file itself:
+// the file LoadMeasurementFile would refuse to read.
+bool IsRunOutputFile(const std::string& inputPath, const std::string& echoPath, const std::string& curvePath);
+
 // CheckBox5 ... CheckBox8 blank points 1 ... 4; CheckBox9 blanks the point
 // named in Edit20. Throws EConvertError when Edit20 is not an integer.
 bool ApplySkipOptions(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes);

@@ -21,7 +21,7 @@ namespace {
 int CheckedStandardOutput(int code)
 {
     if (std::cout.flush()) return code;
-    std::cerr << "quelfit: the standard output could not be written: " << std::strerror(errno) << '\n';
+    std::cerr << "quelfit: Cannot write the standard output: " << std::strerror(errno) << '\n';
     return code != 0 ? code : 1;
 }
 

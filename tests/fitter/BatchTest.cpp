@@ -261,6 +261,20 @@ std::string FileName(const std::string& row)
     return path.substr(path.rfind('/') + 1);
 }
 
+TEST(BatchAutoPattern, RefusesItsOwnOutputFileAsADirectRunDoes)
+{
+    TTempFolder folder;
+    WriteTextFile("TESTout.TXT", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    const TBatchRun direct = RunBatch({"--batch", "TESTout.TXT"});
+    const TBatchRun chosen = RunBatch({"--batch", "--pattern", "auto", "TESTout.TXT"});
+    EXPECT_EQ(chosen.exitCode, 1);
+    EXPECT_EQ(chosen.exitCode, direct.exitCode);
+    EXPECT_EQ(chosen.out, direct.out);
+    EXPECT_EQ(chosen.err, direct.err);
+    EXPECT_NE(chosen.err.find("Cannot read TESTout.TXT: it is the output file TESTout.TXT"), std::string::npos);
+    EXPECT_EQ(ReadTextFile("TESTout.TXT"), ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+}
+
 TEST(BatchManyFiles, SameRowsAndFilesForAnyNumberOfJobsAsForOneFileAlone)
 {
     // A fit where the model wins, one where the line wins, a file the loader
