@@ -128,6 +128,8 @@ void ReportSums(benchmark::State& state, const TResidualSumCounts& counts)
     state.counters["cached_per_pass"] = counts.cached / passes;
     state.counters["not_taken_by_bounds_per_pass"] = counts.skipped / passes;
     state.counters["taken_by_bounds_per_pass"] = counts.takenByBounds / passes;
+    state.counters["not_taken_by_moments_per_pass"] = counts.skippedByMoments / passes;
+    state.counters["taken_by_moments_per_pass"] = counts.takenByMoments / passes;
     state.counters["computed_per_pass"] = counts.computed / passes;
     state.counters["repairs_per_pass"] = counts.repairs / passes;
     state.counters["fallbacks_per_pass"] = counts.fallbacks / passes;
