@@ -3,8 +3,9 @@
 // - residual sums per second at 50 and at 500 points;
 // - whole fits, in processor time, with the engine's speed-up over the plain
 //   twin and its sums per pass: requested, found among the recent sums,
-//   decided by bounds (not taken, taken), computed; repaired steps and
-//   fall-backs to plain sums.
+//   decided by bounds (not taken, taken, and of each those decided from the
+//   current point's moments alone), computed; repaired steps and fall-backs
+//   to plain sums.
 // Both runs of a fit must end alike to the last bit; the engine's run reports
 // any difference, and a run that does not end as it should, as an error.
 #include <benchmark/benchmark.h>
