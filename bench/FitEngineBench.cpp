@@ -3,8 +3,9 @@
 // - residual sums per second at 50 and at 500 points;
 // - whole fits, in processor time, with the engine's speed-up over the plain
 //   twin and its sums per pass: requested, found among the recent sums,
-//   decided by bounds (not taken, taken), computed; repaired steps and
-//   fall-backs to plain sums.
+//   decided by bounds (not taken, taken, and of each those decided from the
+//   current point's moments alone), computed; repaired steps and fall-backs
+//   to plain sums.
 // Both runs of a fit must end alike to the last bit; the engine's run reports
 // any difference, and a run that does not end as it should, as an error.
 #include <benchmark/benchmark.h>
@@ -128,6 +129,8 @@ void ReportSums(benchmark::State& state, const TResidualSumCounts& counts)
     state.counters["cached_per_pass"] = counts.cached / passes;
     state.counters["not_taken_by_bounds_per_pass"] = counts.skipped / passes;
     state.counters["taken_by_bounds_per_pass"] = counts.takenByBounds / passes;
+    state.counters["not_taken_by_moments_per_pass"] = counts.skippedByMoments / passes;
+    state.counters["taken_by_moments_per_pass"] = counts.takenByMoments / passes;
     state.counters["computed_per_pass"] = counts.computed / passes;
     state.counters["repairs_per_pass"] = counts.repairs / passes;
     state.counters["fallbacks_per_pass"] = counts.fallbacks / passes;

@@ -51,11 +51,12 @@ int main(int argc, char** argv)
     same &= Compare("to the end", 2, whole, 0, 40);
     const TResidualSumCounts& counts = ResidualSumCounts();
     const double perPass = 1.0 / static_cast<double>(counts.passes);
-    std::printf("engine, per pass: %.2f sums requested, %.2f cached, %.2f proven not taken, %.2f proven taken, "
-                "%.2f computed, %.3f repaired steps, %.4f fall-backs (%lld passes)\n",
+    std::printf("engine, per pass: %.2f sums requested, %.2f cached, %.2f proven not taken (%.2f from moments), "
+                "%.2f proven taken (%.2f from moments), %.2f computed, %.3f repaired steps, %.4f fall-backs (%lld "
+                "passes)\n",
                 counts.requested * perPass, counts.cached * perPass, counts.skipped * perPass,
-                counts.takenByBounds * perPass, counts.computed * perPass, counts.repairs * perPass,
-                counts.fallbacks * perPass, counts.passes);
+                counts.skippedByMoments * perPass, counts.takenByBounds * perPass, counts.takenByMoments * perPass,
+                counts.computed * perPass, counts.repairs * perPass, counts.fallbacks * perPass, counts.passes);
     if (counts.shadowChecked > 0) {
         std::printf("shadow: %lld sums of trials decided by bounds formed, %lld contradicting them, smallest "
                     "margin %.3g\n",

@@ -35,7 +35,10 @@
 //   bounds stand for the current sum. A sum is formed only for a near-tie,
 //   and the best sum when the trend step, the observer or the end reads it.
 //   The bounds are first taken from chains formed four at a time, then, where
-//   they do not decide, from the chains as the model forms them.
+//   they do not decide, from the chains as the model forms them. A trial of a
+//   or b is first held to bounds from a few sums over the current point's
+//   residuals, its moments, in a few operations: the first trial at a point
+//   forms them in its pass, and the moves of a and b carry them along.
 // - The running sum takes each square with a fused multiply-add, so that the
 //   double-precision step rounds once, as the extended one nearly does.
 // - The residuals themselves are formed in extended precision as written;
@@ -45,9 +48,13 @@
 // - A few recent sums are remembered: the c search often tries the point it
 //   has just left.
 // Any trap flag raised in a fast sum sends it to the plain sum, which faults
-// exactly where the one-by-one arithmetic would. The fast sums need the
-// processor's fused multiply-add and four-wide double arithmetic; without them
-// every sum is the plain one.
+// exactly where the one-by-one arithmetic would. A flag is read only where one
+// can be raised: an overflow in a fast sum or a chain leaves an infinite sum
+// or chain end (d/c aside, which is checked on its own), and a move or a step
+// far below the end of the double range cannot overflow. Reading the flags
+// costs more than a bound on a hundred points, and clearing them eight times
+// that. The fast sums need the processor's fused multiply-add and four-wide
+// double arithmetic; without them every sum is the plain one.
 namespace {
 
 using Extended = long double;
@@ -479,7 +486,7 @@ QUEL_VECTOR bool FastSum(const TFastSumInput& in, double& result)
         for (; added < count; ++added) sums[added] = sum = SquareStep(sum, residuals[added]);
         if (added > checked) sum = CheckSquares(residuals, sums, checked, added);
         result = sum;
-        return !TrapRaised(result, 0, 0);
+        return std::isfinite(result);
     } else {
         TOwnChain<TPowerChain> powers{in.E, in.ownPowers, LessOne ? in.ownLessOne : nullptr};
         TOwnChain<TStepChain> steps{in.b, in.ownSteps, nullptr};
@@ -508,7 +515,8 @@ QUEL_VECTOR bool FastSum(const TFastSumInput& in, double& result)
         for (; added < formed; ++added) sums[added] = sum = SquareStep(sum, residuals[added]);
         if (added > checked) sum = CheckSquares(residuals, sums, checked, added);
         result = sum;
-        return !TrapRaised(result, OwnPowers ? in.ownPowers[n + 1] : 0, OwnSteps ? in.ownSteps[n + 1] : 0);
+        return std::isfinite(result) && (!OwnPowers || std::isfinite(in.ownPowers[n + 1])) &&
+               (!OwnSteps || std::isfinite(in.ownSteps[n + 1]));
     }
 }
 
@@ -518,19 +526,25 @@ bool& FastSumsChosen()
     return chosen;
 }
 
-// Starts a sum with its own powers: forms exp(d/c) as the plain sum does. The
-// exponential never traps: an infinite result raises the overflow flag, which
-// is cleared then, unless d/c itself overflowed, which the sum's final check
-// must see. True when every E^j up to j = n + 1 lies in [0.55, e^36], well
-// inside [0.5, 2^53] for the few units in the last place that the chain's
-// roundings add.
-bool PreparePowers(double c, double d, int n, double& E)
+// Starts a sum with its own powers: forms exp(d/c) as the plain sum does.
+// False where d/c itself overflowed: the sum is then +infinity, which the
+// plain sum returns, and every power would be 0 or infinite. The flags are
+// clear on return: the exponential never traps, and raises the overflow flag
+// only where E is infinite, which the chains then show. Sets exact when every
+// E^j up to j = n + 1 lies in [0.55, e^36], well inside [0.5, 2^53] for the
+// few units in the last place that the chain's roundings add.
+bool PreparePowers(double c, double d, int n, double& E, bool& exact)
 {
     const double q = Stored(Extended(d) / c);
+    if (std::isinf(q)) {
+        ClearFloatingPointFlags();
+        return false;
+    }
     E = std::exp(q);
-    if (std::isinf(E) && std::isfinite(q)) ClearFloatingPointFlags();
+    if (std::isinf(E)) ClearFloatingPointFlags();
     const double span = q * (n + 1);
-    return span > -0.59 && span < 36;
+    exact = span > -0.59 && span < 36;
+    return true;
 }
 
 // A sum at a point that shares no chain with the current one: both chains
@@ -544,8 +558,9 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
         double result;
         bool formed;
         if (std::isgreater(c, 0.0)) {
-            const bool exact = PreparePowers(c, d, series.n, in.E);
-            formed = exact ? FastSum<true, true, true, true>(in, result) : FastSum<true, true, true>(in, result);
+            bool exact;
+            formed = PreparePowers(c, d, series.n, in.E, exact) &&
+                     (exact ? FastSum<true, true, true, true>(in, result) : FastSum<true, true, true>(in, result));
         } else {
             formed = FastSum<false, true, false>(in, result);
         }
@@ -557,8 +572,6 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
 }
 
 // ---- The search -------------------------------------------------------------
-
-enum class TVaries { A, B, C, D };
 
 #ifdef QUEL_ENGINE_SHADOW
 constexpr bool ShadowMode = true;
@@ -590,12 +603,13 @@ QUEL_VECTOR void FormPowers(double E, double* powers, double* lessOne, int n)
     if (lessOne) FormLessOne(powers, lessOne, 1, n + 1);
 }
 
-// Whether forming a chain overflowed; clears the flags.
+// Whether forming a chain overflowed; clears the flags. An overflow leaves
+// every later value of the chain infinite, the last one too.
 bool ChainOverflowed(double last)
 {
-    const bool overflowed = TrapRaised(last, 0, 0);
-    if (overflowed) ClearFloatingPointFlags();
-    return overflowed;
+    if (std::isfinite(last)) return false;
+    ClearFloatingPointFlags();
+    return true;
 }
 
 class TEngineRun {
@@ -659,6 +673,10 @@ private:
     bool powersOverflowed = false, stepsOverflowed = false;  // in forming the valid chains
     bool trialChainFormed = false, trialLessOneFormed = false;
     TBoundPoints boundPoints;  // laid out when the fast sums are used
+    // The current point's moments, formed in the first bounds' pass of a trial
+    // of a or b and carried over the moves of a and b; and that trial's.
+    TResidualMoments moments, trialMoments;
+    bool momentsValid = false, trialMomentsFormed = false;
 
     // Recent sums, by the exact bits of their point.
     struct TRemembered {
@@ -679,7 +697,15 @@ private:
     bool CurrentBelowBest();
     bool Below(double sum);
     bool DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers, const double* trialSteps,
-                         bool& taken);
+                         bool formMoments, bool& taken);
+    template <TVaries V>
+    void AdoptTrialMoments(bool taken);
+    template <TVaries V>
+    bool DecidedByMoments(double value, bool& taken);
+    template <TVaries V>
+    void MomentsMoved(double value);
+    bool Decided(const TSumBounds& bounds, bool closeIn, bool& taken);
+    void TakeBounds(const TSumBounds& bounds, bool close);
     void ShadowCheck(double ta, double tb, double tc, double td, const TSumBounds& bounds, bool taken);
     template <TVaries V>
     bool TrialTaken(double value);
@@ -689,7 +715,7 @@ private:
     bool FastTrialSum(double value, const TTrialChains& chains, double& sum);
     template <TVaries V>
     void Taken();
-    void PointMoved() { powersValid = stepsValid = false; }
+    void PointMoved() { powersValid = stepsValid = momentsValid = false; }
     void UsePowers();
     void UseSteps();
     template <TVaries V>
@@ -711,14 +737,34 @@ private:
     TFitOutcome Stop();
 };
 
+// Far below the end of the double range a move or a step's scaling cannot
+// overflow, and so raises no trap flag: the check, which costs more than the
+// step itself, is left to the values near the end.
+constexpr double Unbounded = 0x1p1000;
+
 double Scaled(double step, double factor)
 {
-    return CheckedValue(Stored(Extended(step) * factor));
+    const double scaled = Stored(Extended(step) * factor);
+    return step < Unbounded ? scaled : CheckedValue(scaled);
+}
+
+// p moved up or down by step.
+double Moved(double p, double step, bool up)
+{
+    const double moved = Stored(up ? Extended(p) + step : Extended(p) - step);
+    return std::fabs(p) < Unbounded && step < Unbounded ? moved : CheckedValue(moved);
 }
 
 bool SameBits(double x, double y)
 {
     return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// Bounds narrowed by other bounds on the same sum, both free of NaN.
+void Narrow(TSumBounds& bounds, const TSumBounds& other)
+{
+    if (bounds.low < other.low) bounds.low = other.low;
+    if (other.high < bounds.high) bounds.high = other.high;
 }
 
 bool TEngineRun::Recall(double ta, double tb, double tc, double td, double& sum) const
@@ -807,19 +853,35 @@ bool TEngineRun::CurrentBelowBest()
 }
 
 // Whether the trial's bounds against the current sum's decide whether the
-// search takes it, the current sum's bounds narrowed where that helps. A trial
-// taken so leaves only bounds on the current sum. A
-// sum that overflows is +infinity and never taken: the bounds, formed only
-// far from overflow, cover it.
-bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers,
-                                 const double* trialSteps, bool& taken)
+// search takes it, the current sum's bounds narrowed where that helps (when
+// closeIn). A sum that overflows is +infinity and never taken: the bounds,
+// formed only far from overflow, cover it.
+bool TEngineRun::Decided(const TSumBounds& bounds, bool closeIn, bool& taken)
 {
-    TSumBounds bounds;
-    if (!ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds, trialPowers, trialSteps)) return false;
     auto loses = [&] { return bounds.low >= current.high && bounds.low >= SmallestBoundedSum; };
     auto wins = [&] { return bounds.high < current.low; };
-    if (!loses() && !wins() && !(CloseInOnCurrent() && (loses() || wins()))) return false;
+    if (!loses() && !wins() && !(closeIn && CloseInOnCurrent() && (loses() || wins()))) return false;
     taken = wins();
+    return true;
+}
+
+// A trial taken by its bounds leaves only bounds on the current sum; close
+// when they came from the trial's own chains.
+void TEngineRun::TakeBounds(const TSumBounds& bounds, bool close)
+{
+    current = bounds;
+    currentPending = true;
+    currentClose = close;
+}
+
+bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers,
+                                 const double* trialSteps, bool formMoments, bool& taken)
+{
+    TSumBounds bounds;
+    const bool formed = ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds, trialPowers, trialSteps,
+                                          formMoments ? &trialMoments : nullptr);
+    trialMomentsFormed = formMoments && formed;
+    if (!formed || !Decided(bounds, true, taken)) return false;
     if (ShadowMode) ShadowCheck(ta, tb, tc, td, bounds, taken);
     TResidualSumCounts& counts = ResidualSumCounts();
     if (!taken) {
@@ -827,11 +889,51 @@ bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, con
         return true;
     }
     ++counts.takenByBounds;
-    current = bounds;
-    currentPending = true;
-    currentClose = trialPowers != nullptr || !std::isgreater(tc, 0.0);
-    currentClose &= trialSteps != nullptr;
+    TakeBounds(bounds, (trialPowers != nullptr || !std::isgreater(tc, 0.0)) && trialSteps != nullptr);
     return true;
+}
+
+// The same for a move of a or b, from the current point's moments, before
+// any pass over the points for the trial itself.
+template <TVaries V>
+bool TEngineRun::DecidedByMoments(double value, bool& taken)
+{
+    if constexpr (V == TVaries::C || V == TVaries::D) return false;
+    if (!momentsValid) return false;
+    TSumBounds bounds;
+    if (!MovedSumBounds(boundPoints, moments, V, value, bounds) || !Decided(bounds, false, taken)) return false;
+    if (ShadowMode) ShadowCheck(V == TVaries::A ? value : a, V == TVaries::B ? value : b, c, d, bounds, taken);
+    TResidualSumCounts& counts = ResidualSumCounts();
+    if (!taken) {
+        ++counts.skipped;
+        ++counts.skippedByMoments;
+        return true;
+    }
+    ++counts.takenByBounds;
+    ++counts.takenByMoments;
+    TakeBounds(bounds, moments.close);
+    MomentsMoved<V>(value);
+    return true;
+}
+
+// The trial at value was taken: its moments follow from the current ones for
+// a move of a or b.
+template <TVaries V>
+void TEngineRun::MomentsMoved(double value)
+{
+    if constexpr (V == TVaries::A || V == TVaries::B)
+        momentsValid = momentsValid && MoveMoments(boundPoints, moments, V, value);
+    else
+        momentsValid = false;
+}
+
+// The moments a trial of a or b formed in its bounds' pass, for the current
+// point: as they are where the trial is taken, carried back where it is not.
+template <TVaries V>
+void TEngineRun::AdoptTrialMoments(bool taken)
+{
+    std::swap(moments, trialMoments);
+    momentsValid = taken || MoveMoments(boundPoints, moments, V, V == TVaries::A ? a : b);
 }
 
 // Narrows the bounds on a current sum not yet formed with bounds from the
@@ -847,8 +949,7 @@ bool TEngineRun::CloseInOnCurrent()
     if ((exponential && powersOverflowed) || stepsOverflowed ||
         !ResidualSumBounds(boundPoints, a, b, c, d, bounds, exponential ? powers + 1 : nullptr, steps + 1))
         return false;
-    current.low = std::fmax(current.low, bounds.low);
-    current.high = std::fmin(current.high, bounds.high);
+    Narrow(current, bounds);
     return true;
 }
 
@@ -873,9 +974,9 @@ void TEngineRun::UsePowers()
 {
     if (powersValid) return;
     const double q = Stored(Extended(d) / c);
-    const bool rateOverflowed = TrapRaised(q, 0, 0);
+    const bool rateOverflowed = std::isinf(q);
     const double E = std::exp(q);
-    ClearFloatingPointFlags();
+    if (rateOverflowed || std::isinf(E)) ClearFloatingPointFlags();
     auto exact = [](double P) { return P >= 0.5 && P <= 0x1p53; };
     FormPowers(E, powers, nullptr, series.n);
     powersOverflowed = ChainOverflowed(powers[series.n + 1]) || rateOverflowed;
@@ -916,20 +1017,30 @@ bool TEngineRun::TrialTaken(double value)
     if (Recall(ta, tb, tc, td, sum)) {
         ++counts.cached;
     } else {
-        // First bounds from chains formed four at a time (or the current
-        // point's where the trial reads them), then, where those do not
-        // decide, from the trial's own chains as the model forms them.
+        // First bounds from the current point's moments (for a and b), then
+        // from chains formed four at a time (or the current point's where the
+        // trial reads them), then, where those do not decide, from the trial's
+        // own chains as the model forms them.
         const bool exponential = std::isgreater(tc, 0.0);
         const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
         const double* knownPowers = powersKnown ? powers + 1 : nullptr;
         const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
         bool taken;
-        if (fast && DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, taken)) return taken;
+        if (fast && DecidedByMoments<V>(value, taken)) return taken;
+        const bool formMoments = fast && (V == TVaries::A || V == TVaries::B) && !momentsValid;
+        const bool decided = fast && DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken);
+        if (trialMomentsFormed) AdoptTrialMoments<V>(decided && taken);
+        if (decided) {
+            if (taken && !formMoments) MomentsMoved<V>(value);
+            return taken;
+        }
         TTrialChains chains;
         const bool formed = fast && FormTrialChains<V>(value, chains);
         if (formed && DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
-                                      chains.steps + 1, taken))
+                                      chains.steps + 1, false, taken)) {
+            if (taken) MomentsMoved<V>(value);
             return taken;
+        }
         ++counts.computed;
         if (!formed || !FastTrialSum<V>(value, chains, sum)) {
             if (fast) {
@@ -943,6 +1054,7 @@ bool TEngineRun::TrialTaken(double value)
     }
     if (!Below(sum)) return false;
     SetCurrent(sum);
+    MomentsMoved<V>(value);
     return true;
 }
 
@@ -979,7 +1091,7 @@ bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
         if (stepsOverflowed) return false;
         if (!chains.exponential) return true;
         double E;
-        chains.exact = PreparePowers(chains.c, V == TVaries::D ? value : d, series.n, E);
+        if (!PreparePowers(chains.c, V == TVaries::D ? value : d, series.n, E, chains.exact)) return false;
         FormPowers(E, trialPowers, chains.exact ? trialLessOne : nullptr, series.n);
         trialChainFormed = true;
         trialLessOneFormed = chains.exact;
@@ -1024,13 +1136,13 @@ template <TVaries V>
 bool TEngineRun::Attempt(double& p, double step, bool& upFirst)
 {
     const bool clamp = V == TVaries::C;
-    const double first = CheckedValue(Stored(upFirst ? Extended(p) + step : Extended(p) - step));
+    const double first = Moved(p, step, upFirst);
     if (TrialTaken<V>(first)) {
         p = (clamp && !upFirst && first < 0) ? 0 : first;
         Taken<V>();
         return true;
     }
-    const double second = CheckedValue(Stored(upFirst ? Extended(p) - step : Extended(p) + step));
+    const double second = Moved(p, step, !upFirst);
     if (TrialTaken<V>(second)) {
         p = (clamp && upFirst && second < 0) ? 0 : second;
         upFirst = !upFirst;

@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "FloatTraps.h"
@@ -12,9 +13,12 @@
 // to 64 bits and then to 53):
 // - Where the engine's chains are not given: the engine's P[j] = E * P[j-1]
 //   rounds each step once by at most v, so |P[j] - E^j| <= 1.001 j v E^j. The
-//   bound's chain, E^j for four j at a time multiplied by E^4, is within
-//   1.001 (j + 2) u of E^j: together within (2n + 8) 2u Pmax, Pmax the
-//   largest E^j. The engine's X[j] = b + X[j-1] keeps b's sign and rounds each
+//   bound's chain P~[j], E^j for four j at a time multiplied by E^4, is within
+//   1.001 (j + 2) u of E^j: together within 2.02 (j + 1) u E^j <= 4.05 j u
+//   P~[j], and within (2n + 8) 2u Pmax, Pmax the largest E^j. Each residual is
+//   given its own power's drift times c, so that the residuals at small
+//   powers, most of them where E^n is large, are not held to the largest.
+//   The engine's X[j] = b + X[j-1] keeps b's sign and rounds each
 //   step by at most v |X[j]|, so |X[j] - j b| <= 1.001 u |b| j (j + 1) / 2;
 //   the bound's j * b rounds once: together within (n (n + 1) / 2 + n + 2) 2u
 //   |b|. Given chains add nothing (a power below 2^-66 that the engine did
@@ -24,18 +28,22 @@
 //   to double; the bound's residual takes five double operations, within
 //   5.02 u M. The margin 8 u Mmax covers both, Mmax formed within 5u of its
 //   value; 2^-900 covers any underflow.
-// So with e the sum of these terms, every engine residual r satisfies
-// (|r~| - e)(1 - u) <= |r| <= (|r~| + e)(1 + u); and (|r~| - e)^2 >= r~^2 -
-// 2 e |r~| where |r~| >= e. Each step of the engine's running sum rounds by at
-// most v: its sum is at least (1 - 1.001 m v)(1 - 2u)(sum r~^2 - 2 e sum |r~|)
-// and at most (1 + 1.01 m u)(1 + 3u)(sum r~^2 + 2 e sum |r~| + m e^2). Both
-// sums, formed in double, are within (m + 3) u of their value; the factors
-// 1 - K and 1 + K, K = (m + 8) 2u, cover each rounding twice over, and
-// m 2^-1000 each rounding of a square or a sum in the subnormal range.
+// So with e[j] the sum of these terms for the point j (e their largest),
+// every engine residual r satisfies (|r~| - e[j])(1 - u) <= |r| <= (|r~| +
+// e[j])(1 + u); and (|r~| - e[j])^2 >= r~^2 - 2 e[j] |r~| where |r~| >= e[j].
+// Each step of the engine's running sum rounds by at most v: its sum is at
+// least (1 - 1.001 m v)(1 - 2u)(sum r~^2 - 2 sum e[j] |r~|) and at most
+// (1 + 1.01 m u)(1 + 3u)(sum r~^2 + 2 sum e[j] |r~| + m e^2). The sums, formed
+// in double, are within (m + 3) u of their value; the factors 1 - K and
+// 1 + K, K = (m + 8) 2u, cover each rounding twice over, and m 2^-1000 each
+// rounding of a square or a sum in the subnormal range (a power in the
+// subnormal range drifts by less than 2^-1000 |c| j, which 2^-900 covers).
 //
 // The bound is formed only where no value comes near the ends of the double
 // range: |c| <= 2^100, every residual, magnitude and power of E below 2^500
-// (where nothing the engine forms can overflow), and no trap flag raised.
+// (where nothing the engine forms can overflow), and no trap flag raised. The
+// trap flags are read only where an input lies beyond the tame range below;
+// inside it no operation can overflow and none can raise one.
 namespace {
 
 using Extended = long double;
@@ -44,6 +52,18 @@ constexpr double U = 0x1p-53;
 constexpr double Largest = 0x1p500;
 constexpr double Floor = 0x1p-900;
 constexpr double Tiny = 0x1p-1000;
+// Below these, no operation of a pass can overflow, and so none can raise a
+// trap flag: every magnitude below 2^400, E^j below e^200 < 2^289 up to the
+// last power formed (the bound's own chain runs up to eight places past n),
+// |c| <= 2^100, so that every residual stays below 2^402 and every sum below
+// 2^820. Chains given by the engine are read up to four places past n, where
+// they hold 0 beyond n + 1.
+constexpr double Tame = 0x1p400;
+constexpr double TamePower = 0x1p289;
+constexpr double TameRate = 200;
+
+// Slack for norms taken from sums that are themselves rounded.
+constexpr double NormSlack = 1 + 0x1p-20;
 
 #define QUEL_VECTOR __attribute__((target("avx2,fma")))
 
@@ -65,21 +85,43 @@ inline double Larger(double x, double y)
     return x < y ? y : x;
 }
 
+// A number at least the square root of x >= 0 and, for a normal x, at most
+// 6.1 % above it: the exponent halved with the mantissa beside it, read as a
+// chord of the square root between powers of four, which lies above it. It
+// saves the square root's long latency where a bound will do.
+inline double UpperRoot(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = (bits >> 1) + 0x1ff8000000000000;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// x, or 0 where x is negative or NaN, without the library call of std::fmax.
+inline double NotBelowZero(double x)
+{
+    return x > 0 ? x : 0;
+}
+
 __attribute__((noipa)) bool TrapRaised(double, double)
 {
     return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
 }
 
-// The sums of r~^2 and of |r~| over the points that take part, for the line
+// The sums of r~^2 and |r~| over the points that take part, for the line
 // (Exponential false) or the full model with E = exp(d/c); Pmax is the
-// largest E^j formed.
+// largest E^j formed. Where the powers are formed here, also the sum of
+// |r~| j E^j, which weighs each residual by the drift of its power; with
+// Moments, also the sums of r~ and j r~.
 struct TResidualSums {
-    double squares = 0, magnitudes = 0, Pmax = 0;
+    double squares = 0, magnitudes = 0, drifting = 0, sum = 0, jSum = 0, Pmax = 0;
+    double powerSquares = 0;  // with Moments, the sum of (j E^j)^2 where the powers are formed here
 };
 
 // powers and steps, where given, are the engine's chains; otherwise the
 // chains are formed here.
-template <bool Exponential, bool KnownPowers, bool KnownSteps>
+template <bool Exponential, bool KnownPowers, bool KnownSteps, bool Moments>
 QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b, double c, double E,
                                        const double* powers, const double* steps)
 {
@@ -88,26 +130,44 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
     const double E2 = E * E;
     __m256d power = _mm256_setr_pd(E, E2, E2 * E, E2 * E2);
     const __m256d E4 = _mm256_set1_pd(E2 * E2);
-    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd();
+    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd(), drifting = _mm256_setzero_pd();
+    __m256d sum = _mm256_setzero_pd(), jSum = _mm256_setzero_pd(), powerSquares = _mm256_setzero_pd();
     for (int i = 0; i < p.n; i += 4) {
-        const __m256d X = KnownSteps ? _mm256_loadu_pd(steps + i) : _mm256_mul_pd(_mm256_load_pd(p.j + i), vb);
+        const __m256d j = _mm256_load_pd(p.j + i);
+        const __m256d X = KnownSteps ? _mm256_loadu_pd(steps + i) : _mm256_mul_pd(j, vb);
         const __m256d line = _mm256_add_pd(va, X);
         const __m256d y = _mm256_load_pd(p.y + i);
+        const __m256d P = KnownPowers ? _mm256_loadu_pd(powers + i) : power;
         __m256d residual;
-        if constexpr (Exponential) {
-            const __m256d P = KnownPowers ? _mm256_loadu_pd(powers + i) : power;
+        if constexpr (Exponential)
             residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(P, one), vc), line));
-            if constexpr (!KnownPowers) power = _mm256_mul_pd(power, E4);
-        } else {
+        else
             residual = _mm256_sub_pd(line, y);
-        }
         residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
+        const __m256d magnitude = Abs(residual);
         squares = _mm256_fmadd_pd(residual, residual, squares);
-        magnitudes = _mm256_add_pd(magnitudes, Abs(residual));
+        magnitudes = _mm256_add_pd(magnitudes, magnitude);
+        if constexpr (Exponential && !KnownPowers) {
+            const __m256d weight = _mm256_mul_pd(j, P);
+            drifting = _mm256_fmadd_pd(magnitude, weight, drifting);
+            if constexpr (Moments) {
+                const __m256d taking = _mm256_and_pd(weight, _mm256_load_pd(p.mask + i));
+                powerSquares = _mm256_fmadd_pd(taking, taking, powerSquares);
+            }
+            power = _mm256_mul_pd(power, E4);
+        }
+        if constexpr (Moments) {
+            sum = _mm256_add_pd(sum, residual);
+            jSum = _mm256_fmadd_pd(j, residual, jSum);
+        }
     }
     TResidualSums sums;
     sums.squares = Total(squares);
     sums.magnitudes = Total(magnitudes);
+    if constexpr (Moments) {
+        sums.sum = Total(sum);
+        sums.jSum = Total(jSum);
+    }
     if constexpr (Exponential) {
         // The last powers formed lie beyond every j of the series: above
         // every E^j when E >= 1, and E is the largest when E < 1. The same
@@ -115,12 +175,49 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
         if constexpr (KnownPowers) {
             sums.Pmax = Larger(powers[0], powers[p.n - 1]);
         } else {
+            sums.drifting = Total(drifting);
+            if constexpr (Moments) sums.powerSquares = Total(powerSquares);
             alignas(32) double lanes[4];
             _mm256_store_pd(lanes, power);
             sums.Pmax = Larger(Larger(E, lanes[0]), Larger(Larger(lanes[1], lanes[2]), lanes[3]));
         }
     }
     return sums;
+}
+
+template <bool Moments>
+TResidualSums ResidualSumsOf(const TBoundPoints& p, bool exponential, double a, double b, double c, double E,
+                             const double* powers, const double* steps)
+{
+    if (!exponential)
+        return steps ? ResidualSums<false, false, true, Moments>(p, a, b, c, E, powers, steps)
+                     : ResidualSums<false, false, false, Moments>(p, a, b, c, E, powers, steps);
+    if (powers)
+        return steps ? ResidualSums<true, true, true, Moments>(p, a, b, c, E, powers, steps)
+                     : ResidualSums<true, true, false, Moments>(p, a, b, c, E, powers, steps);
+    return steps ? ResidualSums<true, false, true, Moments>(p, a, b, c, E, powers, steps)
+                 : ResidualSums<true, false, false, Moments>(p, a, b, c, E, powers, steps);
+}
+
+// The moments of a pass whose residuals each lie within near of the
+// engine's (and so of the exact residuals of its chains), but for the drift
+// of the powers where they are formed here: 4.05 u |c| j E^j each. Each sum
+// of the pass rounds by at most K of the sum of its terms' magnitudes,
+// bounded by the Cauchy-Schwarz inequality for the signed ones.
+void KeepMoments(const TBoundPoints& p, const TResidualSums& sums, bool exponential, bool close, double a, double b,
+                 double c, double near, double K, TResidualMoments& m)
+{
+    m.exponential = exponential;
+    m.close = close;
+    m.a = a, m.b = b, m.c = c;
+    m.Pmax = sums.Pmax;
+    const double drift = exponential ? c * 4.05 * U * UpperRoot(sums.powerSquares) * NormSlack : 0;
+    m.gap = (p.rootCount * near + drift) * (1 + 4 * U);
+    m.rr = sums.squares, m.r1 = sums.sum, m.rj = sums.jSum;
+    m.root = UpperRoot(sums.squares);
+    m.rrError = K * sums.squares;
+    m.r1Error = K * p.rootCount * m.root * NormSlack;
+    m.rjError = K * p.rootJ2 * m.root * NormSlack;
 }
 
 }  // namespace
@@ -130,6 +227,7 @@ void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points)
     points.n = series.n;
     points.count = 0;
     points.yMax = 0;
+    points.j1 = points.j2 = points.j4 = 0;
     for (int i = 0; i < TBoundPoints::Capacity; ++i) {
         const int j = i + 1;
         const bool takesPart = j <= series.n && !(series.y[j] < PresentThreshold);
@@ -139,44 +237,187 @@ void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points)
         const long long bits = takesPart ? -1 : 0;
         std::memcpy(&points.mask[i], &bits, sizeof bits);
         points.j[i] = j;
+        if (takesPart) {
+            const double jj = static_cast<double>(j) * j;
+            points.j1 += j;
+            points.j2 += jj;
+            points.j4 += jj * jj;
+        }
     }
+    points.rootCount = std::sqrt(static_cast<double>(points.count));
+    points.rootJ2 = std::sqrt(points.j2);
+    points.rootJ4 = std::sqrt(points.j4);
 }
 
 bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds,
-                       const double* powers, const double* steps)
+                       const double* powers, const double* steps, TResidualMoments* moments)
 {
     const bool exponential = std::isgreater(c, 0.0);
+    const int last = points.n;  // j = n + 1
     double E = 0;
+    bool tame = points.yMax < Tame && std::fabs(a) < Tame &&
+                (steps ? Larger(std::fabs(steps[0]), std::fabs(steps[last])) : std::fabs(b) * (points.n + 4)) < Tame;
     if (exponential) {
         if (!(c <= 0x1p100)) return false;
-        if (!powers) E = std::exp(static_cast<double>(Extended(d) / c));
+        if (powers) {
+            tame &= Larger(powers[0], powers[last]) < TamePower;
+        } else {
+            tame &= c >= 0x1p-100 && std::fabs(d) <= 0x1p900;
+            const double q = static_cast<double>(Extended(d) / c);
+            tame &= q * (points.n + 8) < TameRate;
+            E = std::exp(q);
+        }
     }
-    TResidualSums sums;
-    if (!exponential)
-        sums = steps ? ResidualSums<false, false, true>(points, a, b, c, E, powers, steps)
-                     : ResidualSums<false, false, false>(points, a, b, c, E, powers, steps);
-    else if (powers)
-        sums = steps ? ResidualSums<true, true, true>(points, a, b, c, E, powers, steps)
-                     : ResidualSums<true, true, false>(points, a, b, c, E, powers, steps);
-    else
-        sums = steps ? ResidualSums<true, false, true>(points, a, b, c, E, powers, steps)
-                     : ResidualSums<true, false, false>(points, a, b, c, E, powers, steps);
+    const TResidualSums sums = moments ? ResidualSumsOf<true>(points, exponential, a, b, c, E, powers, steps)
+                                      : ResidualSumsOf<false>(points, exponential, a, b, c, E, powers, steps);
     const double n = points.n;
     const double absC = exponential ? c : 0;
     const double Xmax = steps ? Larger(std::fabs(steps[0]), std::fabs(steps[points.n - 1])) : std::fabs(b) * n;
     const double magnitude = points.yMax + std::fabs(a) + Xmax + absC * (sums.Pmax + 1);
     const double stepDrift = steps ? 0 : std::fabs(b) * ((0.5 * n * (n + 1) + n + 2) * 2 * U);
     const double powerDrift = powers ? 0 : absC * sums.Pmax * ((2 * n + 8) * 2 * U);
-    const double error = Floor + 8 * U * magnitude + stepDrift + powerDrift;
-    if (TrapRaised(sums.squares + sums.magnitudes, error)) {
+    const double near = Floor + 8 * U * magnitude + stepDrift;
+    const double error = near + powerDrift;
+    if (!tame && TrapRaised(sums.squares + sums.magnitudes, error)) {
         ClearFloatingPointFlags();
         return false;
     }
     if (!(magnitude < Largest && sums.Pmax < Largest && sums.squares < Largest * Largest)) return false;
     const double K = (points.count + 8) * 2 * U;
-    const double spread = 2 * error * sums.magnitudes * (1 + K);
+    // Each residual's power drifts by at most 2.02 (j + 1) u E^j <= 4.05 j u E^j of it.
+    const double weighed = near * sums.magnitudes + absC * 4.05 * U * sums.drifting;
+    const double spread = 2 * weighed * (1 + K);
     const double subnormal = points.count * Tiny;
-    bounds.low = std::fmax(0, (sums.squares * (1 - K) - spread) * (1 - K) - subnormal);
+    bounds.low = NotBelowZero((sums.squares * (1 - K) - spread) * (1 - K) - subnormal);
     bounds.high = (sums.squares * (1 + K) + spread + points.count * error * error) * (1 + K) + subnormal;
+    if (moments) KeepMoments(points, sums, exponential, (powers || !exponential) && steps, a, b, c, near, K, *moments);
     return true;
+}
+
+
+// ---- Bounds from the moments -------------------------------------------------
+//
+// What they must cover, with u and v as above:
+// - The moments' residuals lie within the pass's error of the exact
+//   residuals of the engine's chains: the moments' gap, in norm.
+// - The trial's residuals, formed by the engine, lie within 5 * 2^-64 M' +
+//   u M' of their exact values, M' the trial's magnitude: 2 u M' each.
+// - A move of a by delta changes every exact residual by delta, D takes
+//   delta rounded, within u |delta|. A move of b changes them by delta j and
+//   by the drift of both b*j chains, 1.001 u |b| j (j + 1) / 2 <= 1.001 u |b|
+//   j^2 each.
+// - The moments' sums round as KeepMoments says, and evaluating the
+//   formulas below rounds by far less than the 32 u of their terms'
+//   magnitudes they are given; 2^-900 per point covers every rounding in the
+//   subnormal range.
+// Every magnitude, the gap and the point stay below 2^250 and the residuals'
+// norm below 2^260, so no product comes near the end of the double range.
+namespace {
+
+constexpr double MomentLargest = 0x1p250;
+
+// The change D = alpha + beta j of a move, the norm of what it leaves out of
+// the exact change, and the trial's a and b.
+struct TMoveTerms {
+    double alpha = 0, beta = 0;
+    double expansion = 0;
+    double a = 0, b = 0;
+};
+
+// Moments whose point, residuals and gap stay in the range above.
+bool InRange(const TBoundPoints& p, const TResidualMoments& m)
+{
+    return m.rr < MomentLargest * MomentLargest * 0x1p20 && m.gap < MomentLargest &&
+           std::fabs(m.a) < MomentLargest && std::fabs(m.b) * (p.n + 1) < MomentLargest;
+}
+
+bool MoveTermsOf(const TBoundPoints& p, const TResidualMoments& m, TVaries varies, double value, TMoveTerms& t)
+{
+    if (!InRange(p, m)) return false;
+    const double sign = m.exponential ? 1 : -1;  // the line's residual is the model less y
+    t.a = m.a, t.b = m.b;
+    const double delta = varies == TVaries::A ? value - m.a : value - m.b;
+    if (varies == TVaries::A) {
+        if (!(std::fabs(value) < MomentLargest)) return false;
+        t.alpha = sign * delta;
+        t.expansion = U * std::fabs(delta) * p.rootCount;
+        t.a = value;
+        return true;
+    }
+    if (varies != TVaries::B || !(std::fabs(value) * (p.n + 1) < MomentLargest)) return false;
+    t.beta = sign * delta;
+    t.expansion = U * std::fabs(delta) * p.rootJ2 + 1.002 * U * (std::fabs(m.b) + std::fabs(value)) * p.rootJ4;
+    t.b = value;
+    return true;
+}
+
+// The largest magnitude of a residual's terms at the moments' point with a
+// and b moved: |y| + |a| + |b| j + c (E^j + 1).
+double MagnitudeAt(const TBoundPoints& p, const TResidualMoments& m, double a, double b)
+{
+    const double line = p.yMax + std::fabs(a) + std::fabs(b) * (p.n + 1) * (1 + 0x1p-30);
+    return m.exponential ? line + m.c * (m.Pmax * NormSlack + 1) : line;
+}
+
+// The sum of (r~ - D)^2, with a bound on its distance from the value formed.
+double MovedSquares(const TBoundPoints& p, const TResidualMoments& m, const TMoveTerms& t, double& error)
+{
+    const double count = p.count;
+    const double alpha = t.alpha, beta = t.beta, A = std::fabs(alpha), B = std::fabs(beta);
+    const double Q = m.rr - 2 * (alpha * m.r1 + beta * m.rj) + (alpha * alpha * count + beta * beta * p.j2 +
+                                                               2 * alpha * beta * p.j1);
+    const double w = A * p.rootCount + B * p.rootJ2;
+    const double T = m.rr + 2 * (std::fabs(alpha * m.r1) + std::fabs(beta * m.rj)) + w * w;
+    const double coefficients = 1 + A + B;
+    error = m.rrError + 2 * (A * m.r1Error + B * m.rjError) + 32 * U * T +
+            Floor * (count + 8) * coefficients * coefficients;
+    return Q;
+}
+
+}  // namespace
+
+bool MovedSumBounds(const TBoundPoints& points, const TResidualMoments& m, TVaries varies, double value,
+                    TSumBounds& bounds)
+{
+    TMoveTerms t;
+    if (!MoveTermsOf(points, m, varies, value, t)) return false;
+    const double M = MagnitudeAt(points, m, t.a, t.b);
+    if (!(M < MomentLargest)) return false;
+    const double count = points.count;
+    const double gap = (m.gap + t.expansion + points.rootCount * (2 * U * M + Floor)) * (1 + 16 * U);
+    double error;
+    const double Q = MovedSquares(points, m, t, error);
+    // With x = |r~ - D| and g the gap, |r'| lies within g of x, and x^2 within
+    // error of Q. Then (x - g)^2 >= x^2 - g (x^2 / s + s) and (x + g)^2 <=
+    // x^2 + g (x^2 / s + s) + g^2 for any s > 0: s near x, from the norms at
+    // hand, costs next to nothing and saves the square roots.
+    const double s = m.root + std::fabs(t.alpha) * points.rootCount + std::fabs(t.beta) * points.rootJ2 + 0x1p-200;
+    const double low = NotBelowZero(Q - error), high = NotBelowZero(Q + error);
+    const double lowSquare = low * (1 - 4 * U) - gap * (low / s + s) * (1 + 8 * U);
+    const double highSquare = (high + gap * (high / s + s + gap)) * (1 + 8 * U);
+    const double K = (count + 8) * 2 * U;
+    const double subnormal = count * Tiny;
+    bounds.low = lowSquare > 0 ? NotBelowZero((lowSquare * (1 - K) - subnormal) * (1 - K)) : 0;
+    bounds.high = (highSquare * (1 + K) + subnormal) * (1 + K);
+    return true;
+}
+
+bool MoveMoments(const TBoundPoints& points, TResidualMoments& m, TVaries varies, double value)
+{
+    TMoveTerms t;
+    if (!MoveTermsOf(points, m, varies, value, t)) return false;
+    const double count = points.count;
+    const double alpha = t.alpha, beta = t.beta, A = std::fabs(alpha), B = std::fabs(beta);
+    double error;
+    const double rr = MovedSquares(points, m, t, error);
+    m.r1Error += 4 * U * (std::fabs(m.r1) + A * count + B * points.j1);
+    m.rjError += 4 * U * (std::fabs(m.rj) + A * points.j1 + B * points.j2);
+    m.r1 -= alpha * count + beta * points.j1;
+    m.rj -= alpha * points.j1 + beta * points.j2;
+    m.rr = NotBelowZero(rr);
+    m.root = UpperRoot(m.rr);
+    m.rrError = error;
+    m.gap = (m.gap + t.expansion) * (1 + 4 * U);
+    m.a = t.a, m.b = t.b;
+    return MagnitudeAt(points, m, m.a, m.b) < MomentLargest;
 }

@@ -18,6 +18,8 @@ struct TResidualSumCounts {
     long long cached = 0;     // found among the recent sums
     long long skipped = 0;        // trials proven by bounds not to be taken, without their sum
     long long takenByBounds = 0;  // trials proven to be taken, their sum formed only if needed later
+    long long skippedByMoments = 0;  // of the skipped, those proven from the current point's moments alone
+    long long takenByMoments = 0;    // of those taken by bounds, the same
     long long computed = 0;       // formed by the fast or the plain sum
     long long repairs = 0;    // chain or sum steps of a fast sum done again the extended way
     long long fallbacks = 0;  // fast sums that raised a trap flag and were done the plain way
