@@ -6,24 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Batch.h"
+#include "BatchHarness.h"
 #include "BatchSummary.h"
 #include "TempFolder.h"
 
 namespace {
-
-struct TBatchRun {
-    int exitCode;
-    std::string out, err;
-};
-
-TBatchRun RunBatch(std::vector<const char*> args)
-{
-    args.insert(args.begin(), "quelfit");
-    std::ostringstream out, err;
-    const int code = RunFitterBatch(static_cast<int>(args.size()), args.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 TEST(Batch, UsageErrorsExitWith2)
 {

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Batch.h"
+#include "BatchHarness.h"
 #include "FileSystemTraps.h"
 #include "MemoryFitterWindow.h"
 #include "RunControl.h"
@@ -23,19 +23,6 @@
 #include "TempFolder.h"
 
 namespace {
-
-struct TBatchRun {
-    int exitCode;
-    std::string out, err;
-};
-
-TBatchRun RunBatch(std::vector<const char*> args)
-{
-    args.insert(args.begin(), "quelfit");
-    std::ostringstream out, err;
-    const int code = RunFitterBatch(static_cast<int>(args.size()), args.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 const std::string Decay = ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt");
 
