@@ -69,7 +69,7 @@ int PointsTakingPart(const TMeasurementSeries& series)
 {
     int count = 0;
     for (int j = 1; j <= series.n; ++j)
-        if (!(series.y[j] < PresentThreshold)) ++count;
+        if (TakesPartInModel(series.y[j])) ++count;
     return count;
 }
 

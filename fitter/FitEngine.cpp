@@ -87,11 +87,6 @@ __attribute__((noipa)) bool TrapRaised(double, double, double)
     return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
 }
 
-bool TakesPart(double value)
-{
-    return !(value < PresentThreshold);
-}
-
 // The residual sum exactly as the model defines it, one rounding after the
 // other; the trap flags must be clear on entry.
 double PlainSum(const TMeasurementSeries& series, double a, double b, double c, double d)
@@ -109,7 +104,7 @@ double PlainSum(const TMeasurementSeries& series, double a, double b, double c, 
     }
     double X = b;
     for (int j = 1; j <= series.n; ++j) {
-        if (TakesPart(y[j])) {
+        if (TakesPartInModel(y[j])) {
             double r;
             if (exponential)
                 r = Stored(Extended(y[j]) - ((Extended(P) - 1) * c + (Extended(a) + X)));
@@ -1158,7 +1153,7 @@ void TEngineRun::SetUp()
     if (fast) LayOutForBound(series, boundPoints);
     ValidCount = 0;
     for (int j = 1; j <= series.n; ++j) {
-        takesPart[j] = TakesPart(y[j]);
+        takesPart[j] = TakesPartInModel(y[j]);
         if (takesPart[j]) points[ValidCount++] = j;
     }
     TargetSum = CheckedValue(Stored(Extended(ThreeSN2) * ThreeSN2 * (ValidCount - 4) * (1.0L / 9)));
@@ -1417,7 +1412,7 @@ void UseFastResidualSums(bool use)
 double ExpModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d)
 {
     bool takesPart[SeriesCapacity + 1];
-    for (int j = 1; j <= series.n; ++j) takesPart[j] = TakesPart(series.y[j]);
+    for (int j = 1; j <= series.n; ++j) takesPart[j] = TakesPartInModel(series.y[j]);
     ClearFloatingPointFlags();
     return SumOnItsOwn(series, takesPart, a, b, c, d);
 }

@@ -230,7 +230,7 @@ void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points)
     points.j1 = points.j2 = points.j4 = 0;
     for (int i = 0; i < TBoundPoints::Capacity; ++i) {
         const int j = i + 1;
-        const bool takesPart = j <= series.n && !(series.y[j] < PresentThreshold);
+        const bool takesPart = j <= series.n && TakesPartInModel(series.y[j]);
         points.count += takesPart;
         points.y[i] = takesPart ? series.y[j] : 0;
         points.yMax = std::fmax(points.yMax, std::fabs(points.y[i]));

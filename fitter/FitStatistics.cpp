@@ -512,8 +512,7 @@ TModelStatistics ModelStatistics(const TMeasurementSeries& series, double patter
 {
     TModelStatistics statistics;
     statistics.Code = returnCode;
-    const TFitPoints points =
-        PointsOf(series, patternSign, [](double y) { return !(y < PresentThreshold); });
+    const TFitPoints points = PointsOf(series, patternSign, TakesPartInModel);
     const TModelPoint point = {{patternSign * a, patternSign * b, patternSign * c, patternSign * d},
                                std::isgreater(c, 0.0)};
     const std::vector<bool> free = {!fixed[0], !fixed[1], !fixed[2], !fixed[3]};

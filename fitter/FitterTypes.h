@@ -12,6 +12,13 @@ inline bool IsPresent(double value)
     return value > PresentThreshold;
 }
 
+// The exponential model takes every point not below -1e98: a value of exactly
+// -1e98 is not present for the line, but takes part in the model.
+inline bool TakesPartInModel(double value)
+{
+    return !(value < PresentThreshold);
+}
+
 struct TMeasurementSeries {
     // y[j] is the value at point number j (also the model's x); MissingValue
     // where a point is absent, skipped or unusable. y[0] is no measurement: it

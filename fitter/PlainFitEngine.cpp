@@ -41,11 +41,6 @@ void ClearExponentialFlags()
     if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) ClearFloatingPointFlags();
 }
 
-bool TakesPart(double value)
-{
-    return !(value < PresentThreshold);
-}
-
 double Sum(const TMeasurementSeries& series, double a, double b, double c, double d)
 {
     const double* y = series.y;
@@ -61,7 +56,7 @@ double Sum(const TMeasurementSeries& series, double a, double b, double c, doubl
     }
     double X = b;
     for (int j = 1; j <= series.n; ++j) {
-        if (TakesPart(y[j])) {
+        if (TakesPartInModel(y[j])) {
             double r;
             if (exponential)
                 r = Stored(Extended(y[j]) - ((Extended(P) - 1) * c + (Extended(a) + X)));
@@ -123,7 +118,7 @@ TFitOutcome PlainFitExpModel(const TMeasurementSeries& series, const TFitStart& 
     double StepA = 0.05, StepB = 0.05, StepC = 0.05, StepD = 0.05;
     int ValidCount = 0;
     for (int j = 1; j <= series.n; ++j)
-        if (TakesPart(y[j])) ++ValidCount;
+        if (TakesPartInModel(y[j])) ++ValidCount;
     const double TargetSum =
         CheckedValue(Stored(Extended(ThreeSN2) * ThreeSN2 * (ValidCount - 4) * (1.0L / 9)));
     double CurrentSum = sumAt(a, b, c, d);

@@ -147,7 +147,7 @@ TPolishResult PolishModel(const TMeasurementSeries& series, double patternSign, 
 
     std::vector<double> x, y;
     for (int j = 1; j <= series.n; ++j) {
-        if (series.y[j] < PresentThreshold) continue;
+        if (!TakesPartInModel(series.y[j])) continue;
         x.push_back(j);
         y.push_back(series.y[j]);
     }
