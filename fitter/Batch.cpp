@@ -151,7 +151,15 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
             }
             std::ostringstream fileOut, fileErr;
             if (!options.json) fileOut << "==> " << inputs[index] << " <==\n";
-            TFileOutcome outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true);
+            TFileOutcome outcome;
+            try {
+                outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true);
+            } catch (const std::exception& error) {
+                // Out of memory and the like: this file fails, the others go on.
+                outcome.path = inputs[index];
+                outcome.reachedEnd = false;
+                fileErr << "quelfit: " << inputs[index] << ": " << error.what() << '\n';
+            }
             std::lock_guard<std::mutex> lock(mutex);
             slots[index] = {true, std::move(outcome), fileOut.str(), fileErr.str()};
             finished.notify_all();

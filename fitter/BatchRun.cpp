@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
+#include "JsonText.h"
 #include "Loader.h"
 #include "PatternChoice.h"
 #include "SafeOutputFile.h"
@@ -83,7 +85,7 @@ void PrintRun(TMemoryFitterWindow& window, const TFitterState& state, const json
         json run = RunObject(window, state);
         if (!autoRuns.is_null() && run["result"].is_object()) run["result"]["auto"] = autoRuns;
         if (fileKey) run["file"] = path;
-        out << run.dump() << '\n';
+        out << JsonText(run) << '\n';
         return;
     }
     for (const std::string& line : window.report) out << line << '\n';

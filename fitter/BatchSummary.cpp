@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "JsonText.h"
 #include "ResultJson.h"
 
 namespace {
@@ -97,7 +98,7 @@ std::string SummaryText(const std::vector<ordered_json>& rows, const std::string
 {
     std::string text;
     if (EndsWith(path, ".jsonl")) {
-        for (const ordered_json& row : rows) text += row.dump() + "\n";
+        for (const ordered_json& row : rows) text += JsonText(row) + "\n";
         return text;
     }
     if (rows.empty()) return text;

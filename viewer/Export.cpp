@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DataExport.h"
+#include "JsonText.h"
 #include "MemoryViewerWindow.h"
 #include "SafeOutputFile.h"
 #include "ViewerHandlers.h"
@@ -182,7 +183,7 @@ void PrintOutcome(const TMemoryViewerWindow& window, bool json, std::ostream& ou
                                     ? nlohmann::json(nullptr)
                                     : nlohmann::json(window.messageBoxes.back());
         result["ops"] = OpsAsJson(window.canvas.ops);
-        out << result.dump() << '\n';
+        out << JsonText(result) << '\n';
         return;
     }
     for (const std::string& line : window.report) out << line << '\n';

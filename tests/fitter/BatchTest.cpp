@@ -326,6 +326,32 @@ TEST(BatchManyFiles, InputsThatWouldShareOutputsAreRefusedBeforeAnyFit)
     EXPECT_EQ(RunBatch({"--batch", "empty"}).exitCode, 2);
 }
 
+// A file name is any bytes and a measurement file may be in a legacy encoding;
+// JSON output carries what is not UTF-8 as U+FFFD instead of failing.
+TEST(BatchManyFiles, NamesAndTextsThatAreNotUtf8StillGiveJson)
+{
+    TTempFolder folder;
+    const std::string decay = ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt");
+    WriteTextFile("a\xff.txt", decay);
+    std::string latin1 = decay;
+    latin1.replace(latin1.find("37.239"), 6, "37.239\xb0");  // a degree sign after the number
+    WriteTextFile("b.txt", latin1);
+    const TBatchRun run =
+        RunBatch({"--batch", "--json", "--quiet", "--jobs", "2", "--summary", "s.jsonl", "a\xff.txt", "b.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out), rows(ReadTextFile("s.jsonl"));
+    std::vector<nlohmann::json> objects, summary;
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(rows, line);) summary.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(objects[0]["file"], "a\xef\xbf\xbd.txt");
+    EXPECT_EQ(summary[0]["file"], "a\xef\xbf\xbd.txt");
+    ASSERT_EQ(objects[1]["warnings"].size(), 1u);
+    EXPECT_NE(objects[1]["warnings"][0]["text"].get<std::string>().find("37.239\xef\xbf\xbd"), std::string::npos);
+    EXPECT_EQ(summary[1]["warnings"], 1);
+}
+
 TEST(BatchManyFiles, SummaryAsJsonLinesAndNumbersWithAPoint)
 {
     TTempFolder folder;
