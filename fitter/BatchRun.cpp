@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -113,8 +114,11 @@ public:
     {
         std::filesystem::path folder = std::filesystem::path(besidePath).parent_path();
         std::string pattern = (folder.empty() ? std::string(".") : folder.string()) + "/.quelfit-auto.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a working folder beside " + besidePath);
+        if (mkdtemp(pattern.data()) == nullptr) {
+            const int error = errno;
+            throw EFileWriteError(besidePath, error,
+                                  "no working folder can be made beside it: " + std::generic_category().message(error));
+        }
         path_ = pattern;
     }
     ~TScratchFolder()
@@ -158,6 +162,7 @@ void PutInPlace(const std::string& from, const std::string& to)
 // run directly.
 bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObserver& observer, json& autoRuns)
 {
+    state.LastRun = TRunResult();
     // The loader refuses its own output file as input whatever the pattern; the
     // runs on the side would not see the real outputs, so run once directly.
     if (IsRunOutputFile(window.boxes[C::Edit15], state.Outputs.EchoPath, state.Outputs.CurvePath)) {
@@ -182,9 +187,12 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
     const TOutputFiles outputs = state.Outputs;
     window = keepHole ? holeWindow : lineWindow;
     state = keepHole ? holeState : lineState;
-    PutInPlace(state.Outputs.EchoPath, outputs.EchoPath);
-    PutInPlace(state.Outputs.CurvePath, outputs.CurvePath);
+    const TOutputFiles kept = state.Outputs;
     state.Outputs = outputs;
+    // A file that cannot be put in place ends the run as the failed write of
+    // a direct run would.
+    PutInPlace(kept.EchoPath, outputs.EchoPath);
+    PutInPlace(kept.CurvePath, outputs.CurvePath);
     return keepHole ? holeEnded : lineEnded;
 }
 
@@ -255,9 +263,8 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
             try {
                 reachedEnd = StartBothPatterns(window, state, observer, autoRuns);
             } catch (const std::exception& error) {
-                err << "quelfit: " << error.what() << '\n';
-                outcome.reachedEnd = false;
-                continue;
+                EndRunWithError(window, state.LastRun, error);
+                reachedEnd = false;
             }
         } else {
             reachedEnd = Button1Click(window, state, &observer);

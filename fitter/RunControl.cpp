@@ -87,11 +87,17 @@ bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* obse
         run.Notes.Stop = ConversionMessage(error);
         window.ShowConversionError(error.Text(), error.Kind(), run.Notes.Stop.Explanation);
     } catch (const std::exception& error) {
-        run.Notes.Stop = ErrorMessage(error, run);
-        window.ShowErrorMessage(error.what(), run.Notes.Stop.Explanation);
+        EndRunWithError(window, run, error);
     }
     window.SetStartCaption("Start");
     return run.ReachedEnd;
+}
+
+void EndRunWithError(TFitterWindow& window, TRunResult& run, const std::exception& error)
+{
+    run.ReachedEnd = false;
+    run.Notes.Stop = ErrorMessage(error, run);
+    window.ShowErrorMessage(error.what(), run.Notes.Stop.Explanation);
 }
 
 void Button2Click(TFitterWindow& window)

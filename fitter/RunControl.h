@@ -15,6 +15,11 @@
 // when a message stopped it; state.LastRun says what happened.
 bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* observer = nullptr);
 
+// Ends `run` with the error message box Start shows for an exception that is
+// not a conversion failure (a trap, a failed write, ...): for a step done on
+// Start's behalf after Start itself returned.
+void EndRunWithError(TFitterWindow& window, TRunResult& run, const std::exception& error);
+
 // Default: the parameter boxes back to their texts at start.
 void Button2Click(TFitterWindow& window);
 

@@ -30,19 +30,24 @@ TEST(OutputFailure, ACurveFileThatCannotBeWrittenEndsTheRunAfterAFullReport)
 {
     TTempFolder folder;
     WriteTextFile("data.txt", Decay);
-    const TBatchRun written = RunBatch({"--batch", "data.txt"});
+    const TBatchRun written = RunBatch({"--batch", "--repeat", "2", "data.txt"});
     ASSERT_EQ(written.exitCode, 0);
 
     std::filesystem::remove("TESTout.tmp");
     std::filesystem::create_directory("TESTout.tmp");
-    const TBatchRun failed = RunBatch({"--batch", "data.txt"});
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "Cannot write TESTout.tmp: Is a directory\n"
-                          "quelfit: F132: Cannot write TESTout.tmp: Is a directory\n");
-    // The same report, the time line included; only the time may differ.
-    const std::regex time("[0-9]+\\.[0-9]{3} sec\n$");
-    EXPECT_EQ(std::regex_replace(failed.out, time, "T"), std::regex_replace(written.out, time, "T"));
-    EXPECT_TRUE(std::regex_search(failed.out, time));
+    const std::string failure = "Cannot write TESTout.tmp: Is a directory\n"
+                                "quelfit: F132: Cannot write TESTout.tmp: Is a directory\n";
+    // auto keeps Line here and puts the kept run's files in place after both
+    // runs: the failure is the same, and the next Start meets it again.
+    for (const char* pattern : {"line", "auto"}) {
+        const TBatchRun failed = RunBatch({"--batch", "--pattern", pattern, "--repeat", "2", "data.txt"});
+        EXPECT_EQ(failed.exitCode, 1) << pattern;
+        EXPECT_EQ(failed.err, failure + failure) << pattern;
+        // The same reports, the time lines included; only the times may differ.
+        const std::regex time("[0-9]+\\.[0-9]{3} sec\n");
+        EXPECT_EQ(std::regex_replace(failed.out, time, "T"), std::regex_replace(written.out, time, "T")) << pattern;
+        EXPECT_TRUE(std::regex_search(failed.out, time)) << pattern;
+    }
 
     const nlohmann::json object = nlohmann::json::parse(RunBatch({"--batch", "--json", "data.txt"}).out);
     EXPECT_EQ(object["message_box"], "Cannot write TESTout.tmp: Is a directory");
