@@ -6,17 +6,29 @@ namespace {
 
 using nlohmann::json;
 
+const char* NotFittedWhy(const TFitSummary& fit)
+{
+    return fit.Model == TModelStatus::Stopped ? "the search was stopped"
+                                              : "the exponential model needs at least five points";
+}
+
+// Every key of a fitted model's object, so that a reader finds the same keys
+// whatever the run came to; each undefined one with its reason.
 json NotFittedModel(const TFitSummary& fit)
 {
-    const char* why = fit.Model == TModelStatus::Stopped ? "the search was stopped"
-                                                         : "the exponential model needs at least five points";
-    json object = {{"points", fit.ValidCount}, {"code", nullptr}, {"converged", false}, {"loop_count", nullptr},
-                   {"passes", fit.Engine.Passes}};
+    const char* why = NotFittedWhy(fit);
+    json object = {{"points", fit.ValidCount}, {"passes", fit.Engine.Passes}};
     json reasons = json::object();
-    for (const char* field : {"a", "b", "c", "d", "rss", "sigma", "spread", "r2", "code", "loop_count"}) {
+    for (const char* field : {"a", "b", "c", "d", "rss", "dof", "sigma", "spread", "r2", "code", "converged",
+                              "loop_count", "se", "ci95", "correlation", "derived"}) {
         object[field] = nullptr;
         reasons[field] = why;
     }
+    json fixed = json::array();
+    for (int i = 0; i < 4; ++i) {
+        if (fit.Input.Fixed[i]) fixed.push_back(std::string(1, "abcd"[i]));
+    }
+    object["fixed"] = fixed;
     object["reasons"] = reasons;
     return object;
 }
@@ -32,9 +44,13 @@ json ModelObject(const TFitSummary& fit)
 json ComparisonObject(const TFitSummary& fit)
 {
     if (fit.Analysis && fit.Analysis->Comparison) return ComparisonJson(*fit.Analysis->Comparison);
-    const char* why = "the exponential model was not fitted";
-    return {{"f", nullptr}, {"p", nullptr}, {"aic", nullptr}, {"bic", nullptr},
-            {"reasons", {{"f", why}, {"p", why}, {"aic", why}, {"bic", why}}}};
+    const std::string why = NotFittedWhy(fit);
+    const json pair = {{"line", nullptr}, {"model", nullptr}};
+    json reasons = json::object();
+    for (const char* field : {"f", "p", "df", "aic.line", "aic.model", "bic.line", "bic.model"}) reasons[field] = why;
+    return {{"f", nullptr}, {"p", nullptr}, {"df", nullptr}, {"aic", pair}, {"bic", pair},
+            {"verdict", "The line and the model cannot be compared: " + why + "."},
+            {"reasons", reasons}};
 }
 
 json ResultJson(const TFitSummary& fit)
@@ -48,8 +64,8 @@ json ResultJson(const TFitSummary& fit)
         result["model"] = NotFittedModel(fit);
         result["comparison"] = nullptr;
         result["polished"] = nullptr;
-        result["reasons"] = {{"line", "the search was stopped"}, {"comparison", "the search was stopped"},
-                             {"polished", "the search was stopped"}};
+        result["reasons"] = {{"winner", "the search was stopped"}, {"line", "the search was stopped"},
+                             {"comparison", "the search was stopped"}, {"polished", "the search was stopped"}};
         return result;
     }
     result["line"] = LineJson(fit.Analysis->Line);

@@ -101,6 +101,19 @@ TEST(Batch, JsonCarriesTheEnginesLoopCountAndCode)
     EXPECT_TRUE(line["loop_count"].is_null());
     EXPECT_TRUE(line["iret"].is_null());
     EXPECT_EQ(line["boxes"]["Edit5"], "NA");
+
+    // A model that was not fitted keeps a fitted model's keys, each undefined
+    // figure null with its reason, and so does the comparison.
+    WriteTextFile("four.txt", "n\t4\n1\t1\n2\t3\n3\t4\n4\t7\n");
+    const nlohmann::json four = nlohmann::json::parse(RunBatch({"--batch", "--json", "four.txt"}).out)["result"];
+    for (const char* part : {"model", "comparison"}) {
+        for (const auto& item : object["result"][part].items())
+            EXPECT_TRUE(four[part].contains(item.key())) << part << "." << item.key();
+    }
+    EXPECT_TRUE(four["model"]["se"].is_null());
+    EXPECT_EQ(four["model"]["reasons"]["se"], "the exponential model needs at least five points");
+    EXPECT_TRUE(four["comparison"]["aic"]["model"].is_null());
+    EXPECT_EQ(four["comparison"]["reasons"]["aic.model"], "the exponential model needs at least five points");
 }
 
 TEST(Batch, TimeLimitStopsTheRunAsStopDoes)
