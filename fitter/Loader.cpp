@@ -487,7 +487,7 @@ bool ApplySkipOptions(TFitterWindow& window, TMeasurementSeries& series, TRunNot
     return true;
 }
 
-bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes)
+void CountPresentPoints(TMeasurementSeries& series)
 {
     series.y[0] = MissingValue;
     for (int j = 1; j <= series.n; ++j) {
@@ -500,7 +500,12 @@ bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNot
     for (int j = 1; j <= series.n; ++j) {
         if (IsPresent(series.y[j])) ++series.m;
     }
-    if (series.m < series.n / 2) {
+}
+
+bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes)
+{
+    CountPresentPoints(series);
+    if (!HasEnoughPresentPoints(series)) {
         const std::string path = window.ReadBoxText(TFitterControl::Edit15);
         const char* const text = "Low Data Quality...";
         window.WriteBoxText(TFitterControl::Edit15, text);

@@ -35,6 +35,15 @@ bool IsRunOutputFile(const std::string& inputPath, const std::string& echoPath, 
 // named in Edit20. Throws EConvertError when Edit20 is not an integer.
 bool ApplySkipOptions(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes);
 
-// Copies the first present value into y[0], counts the present points into m
-// and refuses fewer than n / 2 of them.
+// Copies the first present value into y[0] (MissingValue when there is none)
+// and counts the present points into m.
+void CountPresentPoints(TMeasurementSeries& series);
+
+// Enough present points to fit: at least n / 2 of them.
+inline bool HasEnoughPresentPoints(const TMeasurementSeries& series)
+{
+    return series.m >= series.n / 2;
+}
+
+// Counts the present points and refuses too few of them.
 bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNotes& notes);

@@ -5,6 +5,7 @@
 #include "FitDriver.h"
 #include "FloatTraps.h"
 #include "LinearFit.h"
+#include "Loader.h"
 #include "NumberText.h"
 
 namespace {
@@ -31,14 +32,10 @@ TPattern ChoosePattern(const TPatternRun& line, const TPatternRun& hole)
 TMeasurementSeries WithOtherPattern(const TMeasurementSeries& series)
 {
     TMeasurementSeries other = series;
-    other.y[0] = MissingValue;
-    other.m = 0;
     for (int j = 1; j <= series.n; ++j) {
-        if (series.y[j] == MissingValue) continue;
-        other.y[j] = -series.y[j];
-        if (!IsPresent(other.y[j])) continue;
-        if (other.m++ == 0) other.y[0] = other.y[j];
+        if (series.y[j] != MissingValue) other.y[j] = -series.y[j];
     }
+    CountPresentPoints(other);
     return other;
 }
 
@@ -48,7 +45,7 @@ std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries
     if (kept.Model == TModelStatus::Stopped) return std::nullopt;
     const TMeasurementSeries series = WithOtherPattern(keptSeries);
     // The other pattern's own gate: the loader would have refused it.
-    if (series.m < series.n / 2) return std::nullopt;
+    if (!HasEnoughPresentPoints(series)) return std::nullopt;
     TPatternRun keptRun{true, kept};
     TPatternRun otherRun;
     try {
@@ -57,6 +54,7 @@ std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries
         TFitInput input = kept.Input;
         input.PatternSign = -kept.Input.PatternSign;
         input.Start = DeriveStartValues(series, line, input.Fixed, input.Initial);
+        input.Polish = false;  // the hint reads the spreads only
         otherRun.Fit = FitSeries(series, line, input, engineBefore, observer);
         otherRun.ReachedEnd = otherRun.Fit->Model != TModelStatus::Stopped;
     } catch (const EFloatingPointTrap&) {
