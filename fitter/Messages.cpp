@@ -40,7 +40,7 @@ const TMessageEntry Messages[] = {
      "All four parameters are held fixed, so there is nothing to fit: clear at least one Fixed box."},
     {MessageCode::InputIsOutput, nullptr,
      "The measurement file is one of the fitter's own output files, which a run would overwrite."},
-    {MessageCode::WriteFailed, nullptr, "An output file could not be written completely; the previous file is kept."},
+    {MessageCode::WriteFailed, nullptr, "An output file could not be written completely; a file it was to replace is kept."},
     {MessageCode::IntegerConversion, nullptr,
      "The Skip Data 'n' box must hold a whole point number, such as 12."},
     {MessageCode::RealConversion, nullptr,
@@ -50,7 +50,7 @@ const TMessageEntry Messages[] = {
     {MessageCode::TrapZeroDivide, TrapZeroDivideText, "A floating-point division by zero ended the calculation."},
     {MessageCode::TrapInvalid, TrapInvalidText,
      "An invalid floating-point operation (such as zero divided by zero) ended the calculation."},
-    {MessageCode::Stopped, nullptr, "The fit was stopped before the search finished; nothing was written."},
+    {MessageCode::Stopped, nullptr, "The fit was stopped before the search finished; no curve file was written."},
 };
 
 }  // namespace
