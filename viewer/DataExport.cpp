@@ -13,7 +13,8 @@
 TCurveData LoadCurveFile(const std::string& path)
 {
     errno = 0;
-    const TCurveReadResult file = ReadCurveFile(path, TCurveData::MaxCapacity);
+    const TCurveReadResult file =
+        ReadCurveFile(path, TCurveData::MaxCapacity, TModelTexts::NonFiniteTexts);
     if (file.status == TCurveReadStatus::OpenFailed) {
         const char* reason = errno != 0 ? std::strerror(errno) : "the file cannot be read";
         throw ECurveLoadError("Cannot open " + path + ": " + reason);

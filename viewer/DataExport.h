@@ -14,7 +14,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a curve file of up to TCurveData::MaxCapacity points. Throws
+// Reads a curve file of up to TCurveData::MaxCapacity points. A model value
+// the fitter wrote as "inf", "-inf" or "nan" reads as the value it stands for
+// (the window's Graph reads 0 there), so it is not finite here, like one whose
+// decimal digits overflow. Throws
 // ECurveLoadError: "Cannot open c.tmp: No such file or directory", or
 // "c.tmp: Curve file line 4: ..." for a malformed file.
 TCurveData LoadCurveFile(const std::string& path);

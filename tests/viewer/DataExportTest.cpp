@@ -50,6 +50,24 @@ TEST(PointTableCsv, OneRowPerPointWithEmptyFieldsWhereThereIsNoMeasurement)
               "point,measured,model,difference\n1,2,inf,\n");
 }
 
+// The fitter writes a model value beyond double as "inf" or "-inf": not a
+// finite model, so the point has no difference, as with overflowing digits.
+TEST(PointTable, AModelWrittenAsInfinityHasNoDifference)
+{
+    TTempFolder folder;
+    const TCurveData data = ReadFixture("3\n0\t0\t0\n1\t2\tinf\n2\t2\t-inf\r\n3\t2\t1.5\n");
+    EXPECT_EQ(PointTableCsv(data),
+              "point,measured,model,difference\n1,2,inf,\n2,2,-inf,\n3,2,1.5,0.5\n");
+    const nlohmann::json points = nlohmann::json::parse(PointTableJson(data))["points"];
+    ASSERT_EQ(points.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(points[i]["measured"], 2.0) << i;
+        EXPECT_TRUE(points[i]["model"].is_null()) << i;
+        EXPECT_TRUE(points[i]["difference"].is_null()) << i;
+    }
+    EXPECT_EQ(points[2]["difference"], 0.5);
+}
+
 TEST(PointTableJson, NullWhereTheTableIsEmpty)
 {
     TTempFolder folder;
