@@ -44,5 +44,6 @@ std::string PointTableJson(const TCurveData& data);
 std::string QuantileTableCsv(const TCurveData& data, bool meanRank);
 
 // {"position":"(i-0.3)/(n+0.4)","s":...,"quantiles":[{"rank":1,...},...]};
-// s is null below two differences.
+// s is null below two differences and where they are too large for their
+// spread to be computed.
 std::string QuantileTableJson(const TCurveData& data, bool meanRank);

@@ -113,6 +113,26 @@ TEST(QuantileTableJson, NoSpreadBelowTwoDifferences)
     EXPECT_EQ(table["quantiles"].size(), 1u);
 }
 
+// Every difference keeps its row; only the spread is left undefined.
+TEST(QuantileTableJson, NoSpreadWhereTheDifferencesAreTooLargeForIt)
+{
+    TTempFolder folder;
+    const char* const cases[] = {
+        // Both sums overflow: the spread's radicand is inf - inf.
+        "2\n0\t0\t0\n1\t1\t-1.7e308\n2\t1\t-1.7e308\n",
+        // The sum of squares overflows alone.
+        "2\n0\t0\t0\n1\t1e97\t-1.7e308\n2\t1\t1.7e308\n",
+        // A model written as inf: one difference is not finite itself.
+        "3\n0\t0\t0\n1\t1\t0\n2\t2\t0\n3\t1\tinf\n",
+    };
+    for (const char* content : cases) {
+        const TCurveData data = ReadFixture(content);
+        const nlohmann::json table = nlohmann::json::parse(QuantileTableJson(data, false));
+        EXPECT_TRUE(table["s"].is_null()) << content << table["s"];
+        EXPECT_EQ(table["quantiles"].size(), static_cast<std::size_t>(data.count)) << content;
+    }
+}
+
 TEST(LoadCurveFile, SaysWhichFileAndWhy)
 {
     TTempFolder folder;

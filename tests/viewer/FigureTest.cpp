@@ -227,6 +227,8 @@ TEST(Figure, ValuesItCannotScaleAreRefused)
         {"2\n0\t0\t0\n1\t1\t-inf\n2\t1\t1\n", "c.tmp: The model value of point 1 is not a finite number."},
         {"2\n0\t0\t0\n1\t1e97\t-1.7e308\n2\t1\t1.7e308\n",
          "c.tmp: The differences are too large for their spread to be computed."},
+        {"2\n0\t0\t0\n1\t1\t-1.7e308\n2\t1\t-1.7e308\n",
+         "c.tmp: The differences are too large for their spread to be computed."},
     };
     for (const auto& [content, message] : cases) {
         WriteTextFile("c.tmp", content);
