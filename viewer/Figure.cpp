@@ -39,9 +39,13 @@ TFigureData LoadFigureData(const std::string& path, bool meanRank)
     }
 }
 
+// In extended precision: a range from -1e308 to 1e308 is wider than the
+// largest double, and its span in double would make every pixel inf / inf.
 double AxisToPixel(double value, TRange range, double from, double to)
 {
-    return from + (value - range.lo) / (range.hi - range.lo) * (to - from);
+    using Extended = long double;
+    const Extended share = (Extended(value) - range.lo) / (Extended(range.hi) - range.lo);
+    return static_cast<double>(from + share * (Extended(to) - from));
 }
 
 double PanelPixelX(const TFigurePanel& panel, double x)
