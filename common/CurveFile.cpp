@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 #include "CFile.h"
 #include "ExtendedFormat.h"
@@ -64,6 +67,39 @@ std::string LineProblem(int lineNumber, const std::string& what)
     return "Curve file line " + IntegerToText(lineNumber) + ": " + what;
 }
 
+// The C locale's white space; the last field keeps its line end.
+bool IsFieldSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value of a field that names one beyond the decimal numbers: "inf",
+// "infinity" or "nan" in any case, with an optional sign; nothing for any
+// other field.
+std::optional<double> NonFiniteValue(std::string_view field)
+{
+    while (!field.empty() && IsFieldSpace(field.front())) field.remove_prefix(1);
+    while (!field.empty() && IsFieldSpace(field.back())) field.remove_suffix(1);
+    bool negative = false;
+    if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
+        negative = field.front() == '-';
+        field.remove_prefix(1);
+    }
+    std::string word(field);
+    for (char& c : word) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    double value;
+    if (word == "inf" || word == "infinity") {
+        value = std::numeric_limits<double>::infinity();
+    } else if (word == "nan") {
+        value = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
 enum class TLineRead { Read, EndOfFile, TooLong, HoldsNul };
 
 // Takes the line end that follows a full piece, LF or CR LF, so that a line of
@@ -91,8 +127,8 @@ TLineRead ReadCurveLine(std::FILE* file, TTextLine& line)
 
 class TCurveReader {
 public:
-    TCurveReader(std::FILE* file, int capacity, TCurveReadResult& result)
-        : file_(file), capacity_(capacity), result_(result)
+    TCurveReader(std::FILE* file, int capacity, TModelTexts modelTexts, TCurveReadResult& result)
+        : file_(file), capacity_(capacity), modelTexts_(modelTexts), result_(result)
     {
     }
 
@@ -104,9 +140,11 @@ public:
 private:
     bool ReadLine(const char* endOfFileText);
     bool Fail(const std::string& what);
+    double ReadModel(std::string_view field) const;
 
     std::FILE* file_;
     int capacity_;
+    TModelTexts modelTexts_;
     TCurveReadResult& result_;
     TTextLine line_;
     TLineFields fields_;
@@ -119,6 +157,14 @@ bool TCurveReader::Fail(const std::string& what)
     result_.status = TCurveReadStatus::Malformed;
     result_.problem = LineProblem(lineNumber_, what);
     return false;
+}
+
+double TCurveReader::ReadModel(std::string_view field) const
+{
+    if (modelTexts_ == TModelTexts::NonFiniteTexts) {
+        if (const std::optional<double> value = NonFiniteValue(field)) return *value;
+    }
+    return ReadFieldReal(field);
 }
 
 bool TCurveReader::ReadLine(const char* endOfFileText)
@@ -169,7 +215,7 @@ bool TCurveReader::ReadRows()
                         IntegerToText(capacity_) + ".");
         }
         data.measured[k] = ReadFieldReal(fields_.field[1]);
-        data.model[k] = ReadFieldReal(fields_.field[2]);
+        data.model[k] = ReadModel(fields_.field[2]);
         filled_[k] = true;
     }
     return true;
@@ -192,13 +238,14 @@ bool TCurveReader::CheckNumbering()
 
 }  // namespace
 
-TCurveReadResult ReadCurveFile(const std::string& path, int capacity)
+TCurveReadResult ReadCurveFile(const std::string& path, int capacity, TModelTexts modelTexts)
 {
     TCurveReadResult result;
     TCFile file = OpenCFile(path.c_str(), "r");
     if (!file) return result;
     // The slots bound every point number the reader accepts.
-    TCurveReader reader(file.get(), std::min(capacity, TCurveData::MaxCapacity), result);
+    TCurveReader reader(file.get(), std::min(capacity, TCurveData::MaxCapacity), modelTexts,
+                        result);
     if (reader.ReadCount() && reader.ReadRows() && reader.CheckNumbering()) {
         result.status = TCurveReadStatus::Read;
     }

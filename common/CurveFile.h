@@ -55,4 +55,13 @@ struct TCurveReadResult {
 // outside 0 ... capacity, or a point 1 ... count has no row. Lines after the
 // last row are not read. A file whose reading fails (a folder, an I/O error) is
 // reported as one that cannot be opened.
-TCurveReadResult ReadCurveFile(const std::string& path, int capacity);
+//
+// A model value beyond the range of double reaches the file as "inf" or "-inf"
+// (and one that is not a number as "nan"). Read as decimal numbers, these
+// fields give 0, as the window's Graph has always read them; with
+// NonFiniteTexts the model column reads "inf", "infinity" and "nan" (in any
+// case, with an optional sign and nothing but white space around) as the
+// infinity or NaN they stand for.
+enum class TModelTexts { DecimalOnly, NonFiniteTexts };
+TCurveReadResult ReadCurveFile(const std::string& path, int capacity,
+                               TModelTexts modelTexts = TModelTexts::DecimalOnly);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Differences.h"
@@ -13,7 +14,8 @@
 TCurveData LoadCurveFile(const std::string& path)
 {
     errno = 0;
-    const TCurveReadResult file = ReadCurveFile(path, TCurveData::MaxCapacity);
+    const TCurveReadResult file =
+        ReadCurveFile(path, TCurveData::MaxCapacity, TModelTexts::NonFiniteTexts);
     if (file.status == TCurveReadStatus::OpenFailed) {
         const char* reason = errno != 0 ? std::strerror(errno) : "the file cannot be read";
         throw ECurveLoadError("Cannot open " + path + ": " + reason);
@@ -66,18 +68,15 @@ struct TQuantileRow {
 
 struct TQuantiles {
     std::vector<TQuantileRow> rows;
-    double s = 0;  // meaningful with two rows or more
+    std::optional<double> s;
 };
 
 TQuantiles SortedQuantiles(const TCurveData& data, bool meanRank)
 {
     TDifferences d;
-    CollectDifferences(data, d);
-    TQuantiles quantiles;
-    if (d.k >= 2) quantiles.s = StandardDeviation(d);
-    SortAscending(d);
     double Q[TCurveData::MaxCapacity + 1];
-    PositionQuantiles(meanRank, d.k, Q);
+    TQuantiles quantiles;
+    quantiles.s = SortedDifferences(data, meanRank, d, Q);
     for (int i = 1; i <= d.k; ++i) {
         quantiles.rows.push_back({i, d.point[i], d.D[i], PlottingPosition(meanRank, i, d.k), Q[i]});
     }
@@ -126,7 +125,7 @@ std::string QuantileTableJson(const TCurveData& data, bool meanRank)
     const TQuantiles quantiles = SortedQuantiles(data, meanRank);
     const char* position = meanRank ? "i/(n+1)" : "(i-0.3)/(n+0.4)";
     std::string json = std::string("{\"position\":\"") + position + "\",\"s\":";
-    json += quantiles.rows.size() >= 2 ? JsonNumber(FiniteText(quantiles.s)) : "null";
+    json += quantiles.s ? ShortestText(*quantiles.s) : "null";
     json += ",\"quantiles\":[";
     for (const TQuantileRow& row : quantiles.rows) {
         json += std::string(row.rank > 1 ? "," : "") + "{\"rank\":" + IntegerToText(row.rank) +

@@ -14,7 +14,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a curve file of up to TCurveData::MaxCapacity points. Throws
+// Reads a curve file of up to TCurveData::MaxCapacity points. A model value
+// the fitter wrote as "inf", "-inf" or "nan" reads as the value it stands for
+// (the window's Graph reads 0 there), so it is not finite here, like one whose
+// decimal digits overflow. Throws
 // ECurveLoadError: "Cannot open c.tmp: No such file or directory", or
 // "c.tmp: Curve file line 4: ..." for a malformed file.
 TCurveData LoadCurveFile(const std::string& path);
@@ -41,5 +44,6 @@ std::string PointTableJson(const TCurveData& data);
 std::string QuantileTableCsv(const TCurveData& data, bool meanRank);
 
 // {"position":"(i-0.3)/(n+0.4)","s":...,"quantiles":[{"rank":1,...},...]};
-// s is null below two differences.
+// s is null below two differences and where they are too large for their
+// spread to be computed.
 std::string QuantileTableJson(const TCurveData& data, bool meanRank);

@@ -64,3 +64,15 @@ void PositionQuantiles(bool meanRank, int k, double Q[])
 {
     for (int j = 1; j <= k; ++j) Q[j] = NormalQuantile(PlottingPosition(meanRank, j, k));
 }
+
+std::optional<double> SortedDifferences(const TCurveData& data, bool meanRank, TDifferences& d,
+                                        double Q[])
+{
+    CollectDifferences(data, d);
+    SortAscending(d);
+    PositionQuantiles(meanRank, d.k, Q);
+    if (d.k < 2 || !std::isfinite(d.sum) || !std::isfinite(d.sumsq)) return std::nullopt;
+    const double s = StandardDeviation(d);
+    if (!std::isfinite(s)) return std::nullopt;
+    return s;
+}

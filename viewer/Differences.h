@@ -2,6 +2,8 @@
 // check computes them; the figure and the data export use the same values.
 #pragma once
 
+#include <optional>
+
 #include "CurveFile.h"
 
 // measured - model, evaluated in extended precision and stored as a double.
@@ -34,3 +36,11 @@ double PlottingPosition(bool meanRank, int j, int k);
 
 // Q[j]: the normal quantile of the j-th plotting position of k.
 void PositionQuantiles(bool meanRank, int k, double Q[]);
+
+// The differences sorted ascending, with Q[i] the normal quantile of the i-th
+// plotting position, as the figure and the data export show them (`d` empty on
+// entry). Returns the sample standard deviation; nothing below two differences
+// and where the differences are too large for it: their sums overflow, and
+// StandardDeviation gives 0 or infinity there.
+std::optional<double> SortedDifferences(const TCurveData& data, bool meanRank, TDifferences& d,
+                                        double Q[]);

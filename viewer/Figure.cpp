@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "DataExport.h"
 #include "NumberText.h"
@@ -20,16 +21,11 @@ TFigureData FigureDataOf(const std::string& name, const TCurveData& curve, bool 
                                " is not a finite number.");
         }
     }
-    TDifferences& d = data.sorted;
-    CollectDifferences(curve, d);
-    if (d.k >= 2) {
-        data.s = StandardDeviation(d);
-        if (!std::isfinite(d.sum) || !std::isfinite(d.sumsq) || !std::isfinite(data.s)) {
-            throw EFigureError("The differences are too large for their spread to be computed.");
-        }
+    const std::optional<double> s = SortedDifferences(curve, meanRank, data.sorted, data.quantile);
+    if (data.sorted.k >= 2 && !s) {
+        throw EFigureError("The differences are too large for their spread to be computed.");
     }
-    SortAscending(d);
-    PositionQuantiles(meanRank, d.k, data.quantile);
+    data.s = s.value_or(0);
     return data;
 }
 
@@ -43,9 +39,13 @@ TFigureData LoadFigureData(const std::string& path, bool meanRank)
     }
 }
 
+// In extended precision: a range from -1e308 to 1e308 is wider than the
+// largest double, and its span in double would make every pixel inf / inf.
 double AxisToPixel(double value, TRange range, double from, double to)
 {
-    return from + (value - range.lo) / (range.hi - range.lo) * (to - from);
+    using Extended = long double;
+    const Extended share = (Extended(value) - range.lo) / (Extended(range.hi) - range.lo);
+    return static_cast<double>(from + share * (Extended(to) - from));
 }
 
 double PanelPixelX(const TFigurePanel& panel, double x)

@@ -252,7 +252,7 @@ QByteArray SvgBytes(const TFigure& figure)
     QPainter painter;
     if (!painter.begin(&svg)) throw std::runtime_error("The SVG drawing could not be started.");
     PaintFigure(painter, figure);
-    painter.end();
+    if (!painter.end()) throw std::runtime_error("The SVG drawing could not be finished.");
     return bytes;
 }
 
@@ -276,7 +276,9 @@ QByteArray PdfBytes(const TFigure& figure)
         // The page holds whole points; the figure is fitted to it.
         painter.scale(pdf.width() / figure.width, pdf.height() / figure.height);
         PaintFigure(painter, figure);
-        painter.end();
+        if (!painter.end()) {
+            throw std::runtime_error("The PDF document could not be finished.");
+        }
     }
     return bytes;
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,61 @@ TEST(ReadCurveFile, ReadsBackWhatTheWriterWrote)
     EXPECT_EQ(result.data.measured[1], -1e99);
     EXPECT_EQ(result.data.measured[5], 7.0);
     EXPECT_EQ(result.data.model[5], 6.0);
+}
+
+TEST(ReadCurveFile, ModelTextsBeyondDecimalNumbersAreReadAsTheirValuesOnlyWhenAsked)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TCase {
+        std::string field;  // point 1's model field, last on its line
+        double decimalOnly;
+        double nonFinite;  // NaN: not a number
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TCase cases[] = {
+        {"inf\n", 0, inf},
+        {"-inf\r\n", 0, -inf},
+        {" +INF ", 0, inf},
+        {"Infinity\n", 0, inf},
+        {"nan\n", 0, nan},
+        {"-nan\n", 0, nan},
+        {"1e999\n", inf, inf},  // decimal digits that overflow, either way
+        {"1.5\n", 1.5, 1.5},
+        {"info\n", 0, 0},
+        {"inf5\n", 0, 0},
+        {"in f\n", 0, 0},
+        {"-\n", 0, 0},
+    };
+    TTempFolder folder;
+    for (const TCase& c : cases) {
+        WriteTextFile("c.tmp", "1\n0\t1\t1\n1\t2\t" + c.field);
+        const TCurveReadResult plain = ReadCurveFile("c.tmp", 500);
+        ASSERT_EQ(plain.status, TCurveReadStatus::Read) << c.field;
+        EXPECT_EQ(plain.data.model[1], c.decimalOnly) << c.field;
+        const TCurveReadResult read = ReadCurveFile("c.tmp", 500, TModelTexts::NonFiniteTexts);
+        ASSERT_EQ(read.status, TCurveReadStatus::Read) << c.field;
+        EXPECT_EQ(read.data.measured[1], 2.0) << c.field;
+        if (std::isnan(c.nonFinite)) {
+            EXPECT_TRUE(std::isnan(read.data.model[1])) << c.field;
+        } else {
+            EXPECT_EQ(read.data.model[1], c.nonFinite) << c.field;
+        }
+    }
+}
+
+TEST(ReadCurveFile, AModelBeyondDoubleReadsBackAsInfinityOnlyWhenAsked)
+{
+    TTempFolder folder;
+    const double y[] = {1.0, 1.0, 1.0};
+    WriteCurveFile(2, y, 1.0, 0.0, 0.0, -1.0, -400.0);  // point 2: "-inf"
+    const TCurveReadResult plain = ReadCurveFile(CurveFileName, 500);
+    ASSERT_EQ(plain.status, TCurveReadStatus::Read) << plain.problem;
+    EXPECT_EQ(plain.data.model[2], 0.0);
+    const TCurveReadResult read = ReadCurveFile(CurveFileName, 500, TModelTexts::NonFiniteTexts);
+    ASSERT_EQ(read.status, TCurveReadStatus::Read) << read.problem;
+    EXPECT_EQ(read.data.model[1], plain.data.model[1]);
+    EXPECT_TRUE(std::isfinite(read.data.model[1]));
+    EXPECT_EQ(read.data.model[2], -std::numeric_limits<double>::infinity());
 }
 
 TEST(ReadCurveFile, MissingFileIsAFailureToOpen)

@@ -50,6 +50,24 @@ TEST(PointTableCsv, OneRowPerPointWithEmptyFieldsWhereThereIsNoMeasurement)
               "point,measured,model,difference\n1,2,inf,\n");
 }
 
+// The fitter writes a model value beyond double as "inf" or "-inf": not a
+// finite model, so the point has no difference, as with overflowing digits.
+TEST(PointTable, AModelWrittenAsInfinityHasNoDifference)
+{
+    TTempFolder folder;
+    const TCurveData data = ReadFixture("3\n0\t0\t0\n1\t2\tinf\n2\t2\t-inf\r\n3\t2\t1.5\n");
+    EXPECT_EQ(PointTableCsv(data),
+              "point,measured,model,difference\n1,2,inf,\n2,2,-inf,\n3,2,1.5,0.5\n");
+    const nlohmann::json points = nlohmann::json::parse(PointTableJson(data))["points"];
+    ASSERT_EQ(points.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(points[i]["measured"], 2.0) << i;
+        EXPECT_TRUE(points[i]["model"].is_null()) << i;
+        EXPECT_TRUE(points[i]["difference"].is_null()) << i;
+    }
+    EXPECT_EQ(points[2]["difference"], 0.5);
+}
+
 TEST(PointTableJson, NullWhereTheTableIsEmpty)
 {
     TTempFolder folder;
@@ -93,6 +111,26 @@ TEST(QuantileTableJson, NoSpreadBelowTwoDifferences)
         nlohmann::json::parse(QuantileTableJson(ReadFixture("2\n0\t0\t0\n1\t1\t0\n2\t99999\t0\n"), false));
     EXPECT_TRUE(table["s"].is_null());
     EXPECT_EQ(table["quantiles"].size(), 1u);
+}
+
+// Every difference keeps its row; only the spread is left undefined.
+TEST(QuantileTableJson, NoSpreadWhereTheDifferencesAreTooLargeForIt)
+{
+    TTempFolder folder;
+    const char* const cases[] = {
+        // Both sums overflow: the spread's radicand is inf - inf.
+        "2\n0\t0\t0\n1\t1\t-1.7e308\n2\t1\t-1.7e308\n",
+        // The sum of squares overflows alone.
+        "2\n0\t0\t0\n1\t1e97\t-1.7e308\n2\t1\t1.7e308\n",
+        // A model written as inf: one difference is not finite itself.
+        "3\n0\t0\t0\n1\t1\t0\n2\t2\t0\n3\t1\tinf\n",
+    };
+    for (const char* content : cases) {
+        const TCurveData data = ReadFixture(content);
+        const nlohmann::json table = nlohmann::json::parse(QuantileTableJson(data, false));
+        EXPECT_TRUE(table["s"].is_null()) << content << table["s"];
+        EXPECT_EQ(table["quantiles"].size(), static_cast<std::size_t>(data.count)) << content;
+    }
 }
 
 TEST(LoadCurveFile, SaysWhichFileAndWhy)

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,7 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
     WriteTextFile("c.tmp", TwoPoints);
     WriteTextFile("short.tmp", "2\n0\t1\t1\n");
     WriteTextFile("inf.tmp", "1\n0\t1\t1\n1\t1\t1e999\n");
+    WriteTextFile("written.tmp", "2\n0\t1\t1\n1\t1\t1\n2\t1\tinf\n");  // as the fitter writes it
     struct TCase {
         std::vector<const char*> args;
         const char* err;
@@ -188,6 +190,8 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
          "short.tmp: Curve file line 3: the file ends, but the count 2 asks for 3 rows.\n"},
         {{"--figure", "inf.tmp", "--svg", "f.svg"},
          "inf.tmp: The model value of point 1 is not a finite number.\n"},
+        {{"--figure", "written.tmp", "--png", "f.png", "--pdf", "f.pdf"},
+         "written.tmp: The model value of point 2 is not a finite number.\n"},
         {{"--figure", "c.tmp", "--png", "/dev/full"}, "Cannot write /dev/full: No space left on device\n"},
         {{"--data", "c.tmp", "--csv", "/dev/full"}, "Cannot write /dev/full: No space left on device\n"},
         {{"--data", "c.tmp", "--csv", "d.csv", "--quantiles", "no/such/q.csv"},
@@ -197,6 +201,9 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
         const TFigureRun run = RunWithFigures(c.args);
         EXPECT_EQ(run.exitCode, 1) << c.args[1];
         EXPECT_EQ(run.err, c.err);
+    }
+    for (const char* figure : {"f.png", "f.svg", "f.pdf"}) {
+        EXPECT_FALSE(std::filesystem::exists(figure)) << figure;
     }
     EXPECT_EQ(ReadTextFile("d.csv"), "point,measured,model,difference\n1,2,1.5,0.5\n2,2,2,0\n");
 

@@ -1,6 +1,7 @@
 // The figure as data: panels, ranges, series, texts and the layout, without
 // pixels.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -223,7 +224,11 @@ TEST(Figure, ValuesItCannotScaleAreRefused)
     TTempFolder folder;
     const std::pair<const char*, const char*> cases[] = {
         {"2\n0\t0\t0\n1\t1\t1\n2\t1\t1e999\n", "c.tmp: The model value of point 2 is not a finite number."},
+        // As the fitter writes a model value beyond double.
+        {"2\n0\t0\t0\n1\t1\t-inf\n2\t1\t1\n", "c.tmp: The model value of point 1 is not a finite number."},
         {"2\n0\t0\t0\n1\t1e97\t-1.7e308\n2\t1\t1.7e308\n",
+         "c.tmp: The differences are too large for their spread to be computed."},
+        {"2\n0\t0\t0\n1\t1\t-1.7e308\n2\t1\t-1.7e308\n",
          "c.tmp: The differences are too large for their spread to be computed."},
     };
     for (const auto& [content, message] : cases) {
@@ -260,6 +265,47 @@ TEST(AxisToPixel, MapsTheRangeOntoThePixelsEitherWay)
     EXPECT_EQ(AxisToPixel(3, range, 100, 500), 500);
     EXPECT_EQ(AxisToPixel(0, range, 100, 500), 200);
     EXPECT_EQ(AxisToPixel(0, range, 500, 100), 400);  // a y axis grows upwards
+}
+
+TEST(AxisToPixel, ARangeWiderThanTheLargestDoubleStillMaps)
+{
+    const TRange widest{-DBL_MAX, DBL_MAX};
+    struct TCase {
+        double value, from, to, pixel;
+    };
+    const TCase cases[] = {
+        {-DBL_MAX, 100, 500, 100}, {DBL_MAX, 100, 500, 500}, {0, 100, 500, 300},
+        {DBL_MAX / 2, 100, 500, 400}, {DBL_MAX / 2, 500, 100, 200},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(AxisToPixel(c.value, widest, c.from, c.to), c.pixel) << c.value;
+    }
+}
+
+// Model values -1e308 and 1e308: the value axis spans more than any double.
+// (Two differences that large would have no spread; one has a pixel.)
+TEST(Figure, EveryPointOfAFigureWiderThanTheLargestDoubleHasAPixel)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", "3\n0\t0\t0\n1\t1\t-1e308\n2\t-1e99\t1e308\n3\t-1e99\t0\n");
+    const TFigure figure = DescribeFigure(LoadFigureData("c.tmp", false), TFigurePage{});
+    for (const TFigurePanel& panel : figure.panels) {
+        const TPixelBox& box = panel.box;
+        for (const TFigureSeries& series : panel.series) {
+            for (const TDataPoint& p : series.points) {
+                const double x = PanelPixelX(panel, p.x), y = PanelPixelY(panel, p.y);
+                EXPECT_TRUE(x >= box.left && x <= box.Right()) << int(panel.kind) << " " << x;
+                EXPECT_TRUE(y >= box.top && y <= box.Bottom()) << int(panel.kind) << " " << y;
+            }
+        }
+        for (const TTick& tick : panel.y.ticks) {
+            const double y = PanelPixelY(panel, tick.value);
+            EXPECT_TRUE(y >= box.top && y <= box.Bottom()) << int(panel.kind) << " " << tick.text;
+        }
+    }
+    const TFigurePanel& values = figure.panels[0];
+    EXPECT_FALSE(values.y.ticks.empty());
+    EXPECT_NEAR(PanelPixelY(values, 0), values.box.top + values.box.height / 2, 1e-6);
 }
 
 }  // namespace
