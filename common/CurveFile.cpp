@@ -1,10 +1,10 @@
 #include "CurveFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -80,24 +80,11 @@ std::optional<double> NonFiniteValue(std::string_view field)
 {
     while (!field.empty() && IsFieldSpace(field.front())) field.remove_prefix(1);
     while (!field.empty() && IsFieldSpace(field.back())) field.remove_suffix(1);
-    bool negative = false;
-    if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
-        negative = field.front() == '-';
-        field.remove_prefix(1);
-    }
-    std::string word(field);
-    for (char& c : word) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
     double value;
-    if (word == "inf" || word == "infinity") {
-        value = std::numeric_limits<double>::infinity();
-    } else if (word == "nan") {
-        value = std::numeric_limits<double>::quiet_NaN();
-    } else {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 enum class TLineRead { Read, EndOfFile, TooLong, HoldsNul };
