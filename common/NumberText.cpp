@@ -197,3 +197,10 @@ std::string FormatLf(double value)
                                 std::chars_format::fixed, 6);
     return std::string(buffer.data(), result.ptr);
 }
+
+std::string ShortestText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}

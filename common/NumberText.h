@@ -51,3 +51,8 @@ double TextToReal(const std::string& text);
 
 // C printf "%lf": fixed notation with six decimals, exact digits, always ".".
 std::string FormatLf(double value);
+
+// The shortest text that reads back as the same double ("0.1", "1e+99",
+// "-2.5e-07"), independent of the locale; "inf", "-inf" and "nan" for values
+// that are not finite.
+std::string ShortestText(double value);

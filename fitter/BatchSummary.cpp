@@ -1,9 +1,9 @@
 #include "BatchSummary.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "JsonText.h"
+#include "NumberText.h"
 #include "ResultJson.h"
 
 namespace {
@@ -56,9 +56,7 @@ bool EndsWith(const std::string& text, const std::string& end)
 
 std::string ShortestNumberText(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
+    std::string text = ShortestText(value);
     if (!std::isfinite(value) || text.find('.') != std::string::npos) return text;
     const std::size_t exponent = text.find('e');
     if (exponent == std::string::npos) return text + ".0";

@@ -1,7 +1,6 @@
 #include "DataExport.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -24,13 +23,6 @@ TCurveData LoadCurveFile(const std::string& path)
         throw ECurveLoadError(path + ": " + file.problem);
     }
     return file.data;
-}
-
-std::string ShortestText(double value)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 namespace {

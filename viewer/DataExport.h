@@ -22,11 +22,6 @@ public:
 // "c.tmp: Curve file line 4: ..." for a malformed file.
 TCurveData LoadCurveFile(const std::string& path);
 
-// The shortest text that reads back as the same double ("0.1", "1e+99",
-// "-2.5e-07"), independent of the locale; "inf", "-inf" and "nan" for values
-// that are not finite.
-std::string ShortestText(double value);
-
 // "point,measured,model,difference" and one line per point 1 ... count. The
 // measured value is empty for a point without a measurement, the difference
 // empty there and wherever it is not a finite number.

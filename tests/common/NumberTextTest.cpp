@@ -96,6 +96,17 @@ TEST(RealToFixedText, FixedFormatTable)
     }
 }
 
+TEST(ShortestText, ReadsBackAsTheSameDoubleInTheFewestCharacters)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {0.1, "0.1"},          {10.2, "10.2"},  {-0.25, "-0.25"},     {1200, "1200"},
+        {100000, "1e+05"},     {1e99, "1e+99"}, {1.5e-7, "1.5e-07"},  {0.30000000000000004, "0.30000000000000004"},
+        {0, "0"},              {inf, "inf"},    {-inf, "-inf"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(ShortestText(value), text);
+}
+
 TEST(IntegerToText, PlainDecimal)
 {
     EXPECT_EQ(IntegerToText(0), "0");

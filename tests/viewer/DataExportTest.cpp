@@ -1,5 +1,4 @@
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,17 +9,6 @@
 #include "TempFolder.h"
 
 namespace {
-
-TEST(ShortestText, ReadsBackAsTheSameDoubleInTheFewestCharacters)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, const char*> cases[] = {
-        {0.1, "0.1"},          {10.2, "10.2"},  {-0.25, "-0.25"},     {1200, "1200"},
-        {100000, "1e+05"},     {1e99, "1e+99"}, {1.5e-7, "1.5e-07"},  {0.30000000000000004, "0.30000000000000004"},
-        {0, "0"},              {inf, "inf"},    {-inf, "-inf"},
-    };
-    for (const auto& [value, text] : cases) EXPECT_EQ(ShortestText(value), text);
-}
 
 // Every kind of row: a measured point, missing points as the fitter writes
 // them under Line (-1e99) and Hole (+1e99), the viewer's 99999, and numbers
