@@ -2,14 +2,14 @@
 """Independent figures for the fit statistics and the polish.
 
 Recomputes, with NumPy and SciPy only and none of the fitter's code, what
-fitter/FitStatistics.cpp and fitter/Polish.cpp compute: the line's and the
+fitter/analysis/FitStatistics.cpp and fitter/analysis/Polish.cpp compute: the line's and the
 model's standard errors, the derived quantities' errors, the F test and the
 polished point. The model's Jacobian here comes from complex-step derivatives of
 the model formula, not from the closed form the fitter uses; the line's errors
 come from the textbook closed form; the polish from SciPy's least_squares
 (MINPACK's lmder through another wrapper, started from the same point).
 
-tests/fitter/FitStatisticsTest.cpp and tests/fitter/PolishTest.cpp hold the
+tests/fitter/analysis/FitStatisticsTest.cpp and tests/fitter/analysis/PolishTest.cpp hold the
 figures this script prints; a case added there starts here.
 
 Run, from the top of the repository (the Debian interpreter, which has the

@@ -1,6 +1,7 @@
 #include "CurveFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -240,4 +241,19 @@ TCurveReadResult ReadCurveFile(const std::string& path, int capacity, TModelText
     // is no content of the file.
     if (reader.ReadFailed()) return TCurveReadResult{};
     return result;
+}
+
+TCurveData LoadCurveFile(const std::string& path)
+{
+    errno = 0;
+    const TCurveReadResult file =
+        ReadCurveFile(path, TCurveData::MaxCapacity, TModelTexts::NonFiniteTexts);
+    if (file.status == TCurveReadStatus::OpenFailed) {
+        const char* reason = errno != 0 ? std::strerror(errno) : "the file cannot be read";
+        throw ECurveLoadError("Cannot open " + path + ": " + reason);
+    }
+    if (file.status == TCurveReadStatus::Malformed) {
+        throw ECurveLoadError(path + ": " + file.problem);
+    }
+    return file.data;
 }

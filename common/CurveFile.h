@@ -3,6 +3,7 @@
 // of point number, measured value and model value, TAB-separated.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 extern const char* const CurveFileName;  // "TESTout.tmp", in the current folder
@@ -65,3 +66,18 @@ struct TCurveReadResult {
 enum class TModelTexts { DecimalOnly, NonFiniteTexts };
 TCurveReadResult ReadCurveFile(const std::string& path, int capacity,
                                TModelTexts modelTexts = TModelTexts::DecimalOnly);
+
+// A curve file that cannot be read for the figure or the data export; what()
+// names the file and says why.
+class ECurveLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a curve file of up to TCurveData::MaxCapacity points. A model value
+// the fitter wrote as "inf", "-inf" or "nan" reads as the value it stands for
+// (the window's Graph reads 0 there), so it is not finite here, like one whose
+// decimal digits overflow. Throws
+// ECurveLoadError: "Cannot open c.tmp: No such file or directory", or
+// "c.tmp: Curve file line 4: ..." for a malformed file.
+TCurveData LoadCurveFile(const std::string& path);

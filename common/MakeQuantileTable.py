@@ -2,7 +2,7 @@
 """Writes QuantileTable.cpp: the probabilities and standard normal quantiles
 that NormalQuantile interpolates in.
 
-  python3 viewer/MakeQuantileTable.py > viewer/QuantileTable.cpp
+  python3 common/MakeQuantileTable.py > common/QuantileTable.cpp
 """
 from fractions import Fraction
 from statistics import NormalDist

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "Export.h"
 #include "Figure.h"
 
 class QGuiApplication;

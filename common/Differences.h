@@ -6,6 +6,13 @@
 
 #include "CurveFile.h"
 
+// A measured value of exactly 99999 marks a row without a measurement; so does
+// a magnitude of 1e98 or more, which is how the fitter writes a missing point.
+constexpr double NoDataMarker = 99999;
+constexpr double MissingMagnitude = 1e98;
+
+bool HasMeasurement(double measured);
+
 // measured - model, evaluated in extended precision and stored as a double.
 double Difference(double measured, double model);
 

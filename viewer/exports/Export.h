@@ -26,16 +26,6 @@ public:
     virtual bool WriteSvg(const std::vector<TCanvasOp>& ops, const std::string& path) = 0;
 };
 
-enum class TFigureFormat { Png, Svg, Pdf };
-
-// Turns a figure into the contents of an image, drawing or document file. The
-// Qt front end supplies it.
-class TFigureRenderer {
-public:
-    virtual ~TFigureRenderer() = default;
-    virtual std::string RenderFigure(const TFigure& figure, TFigureFormat format) = 0;
-};
-
 // Runs the operation as asked.
 // Graph and Distribution Check: the lines the operation appended to Memo1 on
 // `out`, message-box texts on `err`. With --json, one object on `out`:

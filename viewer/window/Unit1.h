@@ -1,4 +1,5 @@
-// The viewer's window. It lays out the controls, wires the buttons to the
+// Unit1, the viewer's window: the form TForm1 (the form, its controls and handlers
+// keep their design-time names). It lays out the controls, wires the buttons to the
 // toolkit-free handlers and carries out the TViewerWindow operations on its
 // widgets. The drawing goes onto an image under the controls, so a repaint
 // shows the plot again instead of wiping it; the image has the screen's device
@@ -74,9 +75,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private slots:
-    void Button1Click();
-    void Button2Click();
-    void Button4Click();
+    // The handlers keep the form's design-time names.
+    void Button1Click();  // Graph
+    void Button2Click();  // Read
+    void Button4Click();  // Distribution Check
 
 private:
     void CreateControls();

@@ -5,9 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "DataExport.h"
 #include "NumberText.h"
-#include "PlotSteps.h"
 
 TFigureData FigureDataOf(const std::string& name, const TCurveData& curve, bool meanRank)
 {

@@ -4,13 +4,17 @@
 #include <utility>
 
 #include "NormalQuantile.h"
-#include "PlotSteps.h"
 
 namespace {
 
 using Extended = long double;
 
 }  // namespace
+
+bool HasMeasurement(double measured)
+{
+    return measured != NoDataMarker && std::fabs(measured) < MissingMagnitude;
+}
 
 double Difference(double measured, double model)
 {

@@ -1,6 +1,5 @@
 #include "DataExport.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -9,21 +8,6 @@
 #include "Differences.h"
 #include "NumberText.h"
 #include "PlotSteps.h"
-
-TCurveData LoadCurveFile(const std::string& path)
-{
-    errno = 0;
-    const TCurveReadResult file =
-        ReadCurveFile(path, TCurveData::MaxCapacity, TModelTexts::NonFiniteTexts);
-    if (file.status == TCurveReadStatus::OpenFailed) {
-        const char* reason = errno != 0 ? std::strerror(errno) : "the file cannot be read";
-        throw ECurveLoadError("Cannot open " + path + ": " + reason);
-    }
-    if (file.status == TCurveReadStatus::Malformed) {
-        throw ECurveLoadError(path + ": " + file.problem);
-    }
-    return file.data;
-}
 
 namespace {
 

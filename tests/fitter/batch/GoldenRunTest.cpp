@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 // Whole Start runs on the example files against the reports, boxes and files
-// recorded in tests/fitter/golden: every byte but the time line's digits.
+// recorded in tests/fitter/batch/golden: every byte but the time line's digits.
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
 
 json ReadJson(const std::string& path)

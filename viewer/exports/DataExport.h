@@ -2,25 +2,9 @@
 // distribution check's sorted differences with their quantiles.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "CurveFile.h"
-
-// A curve file that cannot be read for the figure or the data export; what()
-// names the file and says why.
-class ECurveLoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads a curve file of up to TCurveData::MaxCapacity points. A model value
-// the fitter wrote as "inf", "-inf" or "nan" reads as the value it stands for
-// (the window's Graph reads 0 there), so it is not finite here, like one whose
-// decimal digits overflow. Throws
-// ECurveLoadError: "Cannot open c.tmp: No such file or directory", or
-// "c.tmp: Curve file line 4: ..." for a malformed file.
-TCurveData LoadCurveFile(const std::string& path);
 
 // "point,measured,model,difference" and one line per point 1 ... count. The
 // measured value is empty for a point without a measurement, the difference

@@ -1,12 +1,5 @@
 #include "PlotSteps.h"
 
-#include <cmath>
-
-bool HasMeasurement(double measured)
-{
-    return measured != NoDataMarker && std::fabs(measured) < MissingMagnitude;
-}
-
 void ClearPlotArea(TPlotCanvas& canvas)
 {
     canvas.SetPenColor(clWhite);

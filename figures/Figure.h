@@ -143,3 +143,13 @@ double PanelPixelY(const TFigurePanel& panel, double y);
 // "No measurement at point 12." / "... at points 3, 7 and 12." / "... at 25
 // points: 3, 7, 12, 13, 20, 21, ..."; empty when every point has one.
 std::string NoMeasurementNote(const TCurveData& curve);
+
+enum class TFigureFormat { Png, Svg, Pdf };
+
+// Turns a figure into the contents of an image, drawing or document file. The
+// Qt front end supplies it.
+class TFigureRenderer {
+public:
+    virtual ~TFigureRenderer() = default;
+    virtual std::string RenderFigure(const TFigure& figure, TFigureFormat format) = 0;
+};

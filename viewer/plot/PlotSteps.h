@@ -2,14 +2,8 @@
 #pragma once
 
 #include "CurveFile.h"
+#include "Differences.h"
 #include "ViewerWindow.h"
-
-// A measured value of exactly 99999 marks a row without a measurement; so does
-// a magnitude of 1e98 or more, which is how the fitter writes a missing point.
-constexpr double NoDataMarker = 99999;
-constexpr double MissingMagnitude = 1e98;
-
-bool HasMeasurement(double measured);
 
 // The inside of the frame painted white; then a black pen and a white brush,
 // so every marker is a white disc with a black outline.

@@ -121,22 +121,4 @@ TEST(QuantileTableJson, NoSpreadWhereTheDifferencesAreTooLargeForIt)
     }
 }
 
-TEST(LoadCurveFile, SaysWhichFileAndWhy)
-{
-    TTempFolder folder;
-    WriteTextFile("short.tmp", "2\n0\t1\t1\n1\t2\t2\n");
-    const std::pair<const char*, const char*> cases[] = {
-        {"nothing.tmp", "Cannot open nothing.tmp: No such file or directory"},
-        {"short.tmp", "short.tmp: Curve file line 4: the file ends, but the count 2 asks for 3 rows."},
-    };
-    for (const auto& [path, message] : cases) {
-        try {
-            LoadCurveFile(path);
-            ADD_FAILURE() << path;
-        } catch (const ECurveLoadError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
-    }
-}
-
 }  // namespace

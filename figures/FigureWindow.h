@@ -8,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-#include "Export.h"
 #include "Figure.h"
 
 class QPushButton;

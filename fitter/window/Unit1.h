@@ -1,4 +1,5 @@
-// The fitter's window. It lays out the controls, wires the buttons to the
+// Unit1, the fitter's window: the form TForm1 (the form, its controls and handlers
+// keep their design-time names). It lays out the controls, wires the buttons to the
 // toolkit-free handlers and carries out the TFitterWindow operations on its
 // widgets. Start runs on a worker thread (TBackgroundStart); the strip below
 // the controls shows its progress and can stop it.
@@ -90,15 +91,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void StopClick();
+    // The handlers keep the form's design-time names.
+    void Button1Click();  // Start
+    void Button2Click();  // Default
+    void Button3Click();  // Clear
+    void Button4Click();  // "<<" of a: the Answer into the Initial Number
+    void Button5Click();  // "<<" of b
+    void Button6Click();  // "<<" of c
+    void Button7Click();  // "<<" of d
+    void Button8Click();  // File Select
+    void StopClick();     // the strip's Stop
     void ShowDetails();
 
 private:
