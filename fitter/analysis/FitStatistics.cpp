@@ -453,6 +453,43 @@ std::string Verdict(const TComparison& c)
     return "The line and the model cannot be compared: " + whyNoAic + "; " + whyNoTest + ".";
 }
 
+// The model's statistics over `points` at `point`, whose residual sum is `rss`.
+TModelStatistics ModelStatisticsOf(const TFitPoints& points, const TModelPoint& point,
+                                   const bool fixed[4], int returnCode, const TFigure& rss,
+                                   const std::string& whyNoExponential)
+{
+    TModelStatistics statistics;
+    statistics.Code = returnCode;
+    const std::vector<bool> free = {!fixed[0], !fixed[1], !fixed[2], !fixed[3]};
+    statistics.Parameters = ParametersOf({ModelNames, ModelNames + 4},
+                                         {point.u, point.u + 4}, free);
+
+    TFitQuality& quality = statistics.Quality;
+    quality.Points = static_cast<int>(points.X.size());
+    quality.FreeCount = FreeCountOf(free);
+    quality.Dof = quality.Points - quality.FreeCount;
+    quality.Rss = rss;
+    quality.Sigma = SigmaOf(quality);
+    quality.Spread = ModelSpreadOf(quality);
+    quality.R2 = RSquaredOf(points, quality.Rss);
+
+    // Without the exponential term c and d leave the model unchanged: their
+    // columns of J are zero, so they stay out of the covariance.
+    std::vector<std::string> whyNone(4);
+    if (!point.exponential) whyNone[ParamC] = whyNone[ParamD] = whyNoExponential;
+    TErrors errors = EstimateErrors(ModelJacobian(points, point), statistics.Parameters, whyNone, quality);
+    // At the engine's c limit the data no longer fix c and d (the curve is all
+    // but a parabola there); a and b keep their errors, which include that.
+    if (returnCode == FitCLimit)
+        WithdrawErrors(errors, {ParamC, ParamD},
+                       "the engine stopped at its c limit (c above 200 in the fitted sign): c and d "
+                       "are not identified at this point");
+    ApplyErrors(errors, statistics.Parameters, statistics.Correlation);
+    statistics.Derived = DeriveQuantities(point, errors, statistics.Parameters, whyNoExponential);
+    ClearFloatingPointFlags();
+    return statistics;
+}
+
 }  // namespace
 
 TFigure ModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d)
@@ -510,42 +547,22 @@ TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternS
 TModelStatistics ModelStatistics(const TMeasurementSeries& series, double patternSign, double a,
                                  double b, double c, double d, const bool fixed[4], int returnCode)
 {
-    TModelStatistics statistics;
-    statistics.Code = returnCode;
-    const TFitPoints points = PointsOf(series, patternSign, TakesPartInModel);
     const TModelPoint point = {{patternSign * a, patternSign * b, patternSign * c, patternSign * d},
                                std::isgreater(c, 0.0)};
-    const std::vector<bool> free = {!fixed[0], !fixed[1], !fixed[2], !fixed[3]};
-    statistics.Parameters = ParametersOf({ModelNames, ModelNames + 4},
-                                         {point.u, point.u + 4}, free);
+    return ModelStatisticsOf(PointsOf(series, patternSign, TakesPartInModel), point, fixed, returnCode,
+                             ModelResidualSum(series, a, b, c, d),
+                             "the exponential term is absent at this point (c is not positive in the "
+                             "fitted sign), so c and d do not change the model");
+}
 
-    TFitQuality& quality = statistics.Quality;
-    quality.Points = static_cast<int>(points.X.size());
-    quality.FreeCount = FreeCountOf(free);
-    quality.Dof = quality.Points - quality.FreeCount;
-    quality.Rss = ModelResidualSum(series, a, b, c, d);
-    quality.Sigma = SigmaOf(quality);
-    quality.Spread = ModelSpreadOf(quality);
-    quality.R2 = RSquaredOf(points, quality.Rss);
-
-    // Without the exponential term c and d leave the model unchanged: their
-    // columns of J are zero, so they stay out of the covariance.
-    const std::string whyNoExponential =
-        "the exponential term is absent at this point (c is not positive in the fitted sign), so "
-        "c and d do not change the model";
-    std::vector<std::string> whyNone(4);
-    if (!point.exponential) whyNone[ParamC] = whyNone[ParamD] = whyNoExponential;
-    TErrors errors = EstimateErrors(ModelJacobian(points, point), statistics.Parameters, whyNone, quality);
-    // At the engine's c limit the data no longer fix c and d (the curve is all
-    // but a parabola there); a and b keep their errors, which include that.
-    if (returnCode == FitCLimit)
-        WithdrawErrors(errors, {ParamC, ParamD},
-                       "the engine stopped at its c limit (c above 200 in the fitted sign): c and d "
-                       "are not identified at this point");
-    ApplyErrors(errors, statistics.Parameters, statistics.Correlation);
-    statistics.Derived = DeriveQuantities(point, errors, statistics.Parameters, whyNoExponential);
-    ClearFloatingPointFlags();
-    return statistics;
+TModelStatistics LeastSquaresStatistics(const std::vector<double>& x, const std::vector<double>& v,
+                                        double a, double b, double c, double d, const bool fixed[4],
+                                        double rss)
+{
+    const TModelPoint point = {{a, b, c, d}, c != 0 && std::isfinite(d / c)};
+    return ModelStatisticsOf({x, v}, point, fixed, 0, TFigure::Of(rss),
+                             "the exponential term is absent at this point (c is 0), so c and d do "
+                             "not change the model");
 }
 
 TComparison CompareLineAndModel(const TLineStatistics& line, const TModelStatistics& model,

@@ -133,6 +133,13 @@ TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternS
 TModelStatistics ModelStatistics(const TMeasurementSeries& series, double patternSign, double a,
                                  double b, double c, double d, const bool fixed[4], int returnCode);
 
+// The same at a least-squares point of the points (x[i], v[i]): any x, the
+// values and the parameters in the user's sign, the exponential term there
+// wherever c is not 0, and `rss` the fit's own residual sum. Code 0.
+TModelStatistics LeastSquaresStatistics(const std::vector<double>& x, const std::vector<double>& v,
+                                        double a, double b, double c, double d, const bool fixed[4],
+                                        double rss);
+
 // The F test needs a and b free (the line is the model with d = 0) and at
 // least one of c and d free; it is nominal, as c is not identified on the line.
 TComparison CompareLineAndModel(const TLineStatistics& line, const TModelStatistics& model,

@@ -1,0 +1,218 @@
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LeastSquares.h"
+
+namespace {
+
+// The example file's points as a problem with nothing fixed.
+TLeastSquaresProblem DecayProblem()
+{
+    std::ifstream file(std::string(QUEL_EXAMPLES) + "/decay.txt");
+    std::string header;
+    std::getline(file, header);
+    TLeastSquaresProblem problem;
+    int point;
+    double value;
+    while (file >> point >> value) {
+        problem.X.push_back(point);
+        problem.Y.push_back(value);
+    }
+    return problem;
+}
+
+double ModelAt(double x, double a, double b, double c, double d)
+{
+    return a + b * x + c * std::expm1(d / c * x);
+}
+
+// The residual sum at rate k with a, b, c free, solved independently of the
+// fit: normal equations in long double on the columns 1, x - mean, e^(k(x - mean)).
+double ScanRss(const TLeastSquaresProblem& p, double k)
+{
+    const size_t m = p.X.size();
+    long double mean = 0;
+    for (double x : p.X) mean += x;
+    mean /= m;
+    long double A[3][4] = {};
+    for (size_t i = 0; i < m; ++i) {
+        const long double t = p.X[i] - mean;
+        const long double col[3] = {1, t, std::exp(k * t)};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) A[r][c] += col[r] * col[c];
+            A[r][3] += col[r] * p.Y[i];
+        }
+    }
+    for (int r = 0; r < 3; ++r) {  // Gauss-Jordan
+        for (int q = 0; q < 3; ++q) {
+            if (q == r) continue;
+            const long double f = A[q][r] / A[r][r];
+            for (int c = 0; c < 4; ++c) A[q][c] -= f * A[r][c];
+        }
+    }
+    long double rss = 0;
+    for (size_t i = 0; i < m; ++i) {
+        const long double t = p.X[i] - mean;
+        const long double fit = A[0][3] / A[0][0] + A[1][3] / A[1][1] * t + A[2][3] / A[2][2] * std::exp(k * t);
+        rss += (p.Y[i] - fit) * (p.Y[i] - fit);
+    }
+    return static_cast<double>(rss);
+}
+
+TEST(LeastSquares, NoRateOfADenseScanDoesBetter)
+{
+    TLeastSquaresProblem growth;
+    for (int x = 1; x <= 60; ++x) {
+        growth.X.push_back(x);
+        growth.Y.push_back(-700 * std::expm1(-x / 12.0) + 5 * std::sin(1.3 * x));
+    }
+    for (const TLeastSquaresProblem& problem : {DecayProblem(), growth}) {
+        const TLeastSquaresFit fit = FitLeastSquares(problem);
+        ASSERT_TRUE(fit.Defined) << fit.Why;
+        EXPECT_FALSE(fit.AtBound);
+        double best = INFINITY, bestK = 0;
+        for (double k = fit.KLow; k <= fit.KHigh; k += (fit.KHigh - fit.KLow) / 20000) {
+            if (k == 0) continue;
+            const double rss = ScanRss(problem, k);
+            if (rss < best) best = rss, bestK = k;
+        }
+        EXPECT_LE(fit.Rss, best * (1 + 1e-12)) << "scan found " << best << " at k = " << bestK;
+        EXPECT_NEAR(fit.K, bestK, (fit.KHigh - fit.KLow) / 20000);
+    }
+}
+
+TEST(LeastSquares, DecayExampleAgreesWithTheConvergedSearch)
+{
+    // The search converges on this file (code 1) with a residual sum of
+    // 1.3084465330; the optimum may only be lower, and by very little.
+    const TLeastSquaresFit fit = FitLeastSquares(DecayProblem());
+    ASSERT_TRUE(fit.Defined);
+    EXPECT_LE(fit.Rss, 1.3084465331);
+    EXPECT_NEAR(fit.Rss, 1.3084465330, 1e-9);
+    EXPECT_NEAR(fit.c, 30.278285289875, 1e-4);
+    EXPECT_NEAR(fit.d, -4.913062437599, 1e-4);
+    ASSERT_TRUE(fit.KCi95Low.Defined() && fit.KCi95High.Defined());
+    EXPECT_LT(*fit.KCi95Low.Value, fit.K);
+    EXPECT_GT(*fit.KCi95High.Value, fit.K);
+    ASSERT_TRUE(fit.TimeConstantCi95Low.Defined() && fit.TimeConstantCi95High.Defined());
+    EXPECT_NEAR(*fit.TimeConstantCi95Low.Value, -1 / *fit.KCi95Low.Value, 1e-12);
+}
+
+// NIST StRD BoxBOD: y = b1 (1 - exp(-b2 x)), which is this model with a = b = 0
+// fixed, c = -b1 and d = b1 b2. Certified b1 = 213.80940889 (standard error
+// 12.354515176), b2 = 0.54723748542, residual sum of squares 1168.0088766.
+TEST(LeastSquares, ReachesTheCertifiedBoxBodValues)
+{
+    TLeastSquaresProblem problem;
+    problem.X = {1, 2, 3, 5, 7, 10};
+    problem.Y = {109, 149, 149, 191, 213, 224};
+    problem.Fixed[0] = problem.Fixed[1] = true;
+    const TLeastSquaresFit fit = FitLeastSquares(problem);
+    ASSERT_TRUE(fit.Defined) << fit.Why;
+    EXPECT_NEAR(-fit.c, 213.80940889, 213.8 * 1e-8);
+    EXPECT_NEAR(-fit.K, 0.54723748542, 0.547 * 1e-8);
+    EXPECT_NEAR(fit.Rss, 1168.0088766, 1168 * 1e-9);
+    ASSERT_TRUE(fit.Statistics.Parameters[2].Se.Defined());
+    EXPECT_NEAR(*fit.Statistics.Parameters[2].Se.Value, 12.354515176, 12.35 * 1e-6);
+}
+
+// Multiplying the values by 10^p, adding a constant, or stretching x gives the
+// correspondingly transformed parameters.
+TEST(LeastSquares, UnitsAndOffsetsDoNotChangeTheFit)
+{
+    const TLeastSquaresProblem base = DecayProblem();
+    const TLeastSquaresFit reference = FitLeastSquares(base);
+    ASSERT_TRUE(reference.Defined);
+    struct TCase {
+        double yScale, yOffset, xScale;
+    };
+    const TCase cases[] = {{1e-6, 0, 1}, {1e-3, 0, 1}, {7, 0, 1},   {1e3, 0, 1},   {1e6, 0, 1},
+                           {1, 1000, 1}, {1, -55, 1},  {1, 0, 0.5}, {1, 0, 3600}, {1e-4, 3, 60}};
+    for (const TCase& t : cases) {
+        TLeastSquaresProblem problem = base;
+        for (double& y : problem.Y) y = y * t.yScale + t.yOffset;
+        for (double& x : problem.X) x *= t.xScale;
+        const TLeastSquaresFit fit = FitLeastSquares(problem);
+        ASSERT_TRUE(fit.Defined) << t.yScale << " " << t.yOffset << " " << t.xScale;
+        const double expected[] = {reference.a * t.yScale + t.yOffset, reference.b * t.yScale / t.xScale,
+                                   reference.c * t.yScale, reference.d * t.yScale / t.xScale};
+        const double actual[] = {fit.a, fit.b, fit.c, fit.d};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-9 * std::fabs(expected[i]) + 1e-12 * std::fabs(t.yOffset))
+                << "abcd"[i] << ": y*" << t.yScale << "+" << t.yOffset << ", x*" << t.xScale;
+        EXPECT_NEAR(fit.K, reference.K / t.xScale, 1e-9 * std::fabs(reference.K / t.xScale));
+        EXPECT_NEAR(fit.Rss, reference.Rss * t.yScale * t.yScale, 1e-9 * reference.Rss * t.yScale * t.yScale);
+    }
+}
+
+// Values made exactly by the model: every combination of fixed parameters, held
+// at their true values, finds the others again.
+TEST(LeastSquares, EveryFixedCombinationRecoversExactValues)
+{
+    const double truth[4] = {12.5, -0.03, 40, -6};  // k = -0.15
+    TLeastSquaresProblem exact;
+    for (int x = 1; x <= 40; ++x) {
+        exact.X.push_back(x);
+        exact.Y.push_back(ModelAt(x, truth[0], truth[1], truth[2], truth[3]));
+    }
+    for (int mask = 0; mask < 16; ++mask) {
+        TLeastSquaresProblem problem = exact;
+        for (int i = 0; i < 4; ++i) {
+            problem.Fixed[i] = (mask >> i) & 1;
+            problem.Value[i] = truth[i];
+        }
+        const TLeastSquaresFit fit = FitLeastSquares(problem);
+        ASSERT_TRUE(fit.Defined) << "mask " << mask << ": " << fit.Why;
+        const double found[4] = {fit.a, fit.b, fit.c, fit.d};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(found[i], truth[i], 1e-7 * std::max(1.0, std::fabs(truth[i])))
+                << "abcd"[i] << " with fixed mask " << mask;
+        EXPECT_LT(fit.Rss, 1e-18);
+    }
+}
+
+TEST(LeastSquares, BadInputHasNoFitAndSaysWhy)
+{
+    struct TCase {
+        std::vector<double> x, y;
+        const char* why;
+    };
+    const TCase cases[] = {
+        {{1, 2, 3}, {1, 2, 3}, "at least four points"},
+        {{1, 2, 3, 4, 5}, {7, 7, 7, 7, 7}, "all values are equal"},
+        {{1, 2, 3, 4, 5}, {1e200, 2e200, 3e200, 1e200, 5e200}, "squares of the values overflow"},
+        {{3, 3, 3, 3, 3}, {1, 2, 3, 4, 5}, "same x"},
+    };
+    for (const TCase& t : cases) {
+        TLeastSquaresProblem problem;
+        problem.X = t.x;
+        problem.Y = t.y;
+        const TLeastSquaresFit fit = FitLeastSquares(problem);
+        EXPECT_FALSE(fit.Defined);
+        EXPECT_NE(fit.Why.find(t.why), std::string::npos) << fit.Why;
+    }
+    TLeastSquaresProblem zeroC = DecayProblem();
+    zeroC.Fixed[2] = zeroC.Fixed[3] = true;
+    zeroC.Value[3] = -5;
+    EXPECT_FALSE(FitLeastSquares(zeroC).Defined);
+}
+
+TEST(LeastSquares, AnOptimumBeyondTheRatesIsAtTheBound)
+{
+    // A jump at the last point alone: the best rate is faster than any admissible one.
+    TLeastSquaresProblem problem;
+    for (int x = 1; x <= 20; ++x) {
+        problem.X.push_back(x);
+        problem.Y.push_back(x < 20 ? 0.01 * x : 100);
+    }
+    const TLeastSquaresFit fit = FitLeastSquares(problem);
+    ASSERT_TRUE(fit.Defined) << fit.Why;
+    EXPECT_TRUE(fit.AtBound);
+    EXPECT_NE(fit.BoundWhy.find("admissible rate"), std::string::npos) << fit.BoundWhy;
+}
+
+}  // namespace
