@@ -1,6 +1,7 @@
 // The model fit's speed, the plain twin (one straightforward loop per sum) beside
 // the engine:
 // - residual sums per second at 50 and at 500 points;
+// - the global least-squares answer at 30 to 500 points;
 // - whole fits, in processor time, with the engine's speed-up over the plain
 //   twin and its sums per pass: requested, found among the recent sums,
 //   decided by bounds (not taken, taken, and of each those decided from the
@@ -17,6 +18,7 @@
 
 #include "FitEngine.h"
 #include "FitEngineSpeed.h"
+#include "LeastSquares.h"
 #include "LinearFit.h"
 #include "PlainFitEngine.h"
 
@@ -182,5 +184,19 @@ BENCHMARK_CAPTURE(WholeFit, loop_limit_plain, LoopLimit, false)->Iterations(1)->
 BENCHMARK_CAPTURE(WholeFit, loop_limit_engine, LoopLimit, true)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+// The global least-squares answer, whole (scan, minimum, statistics and
+// profile intervals), on a growth of 700 units and a decay with drift.
+void LeastSquaresFit(benchmark::State& state, double c, double d)
+{
+    const TMeasurementSeries series = ModelSeries(static_cast<int>(state.range(0)), 2, 0.01, c, d, 3, 3);
+    const bool nothingFixed[4] = {false, false, false, false};
+    const double values[4] = {0, 0, 0, 0};
+    const TLeastSquaresProblem problem = LeastSquaresProblemOf(series, 1.0, nothingFixed, values);
+    for (auto _ : state) benchmark::DoNotOptimize(FitLeastSquares(problem));
+}
+
+BENCHMARK_CAPTURE(LeastSquaresFit, growth, -700, 700 / 80.0)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LeastSquaresFit, decay, 30, -30 / 6.0)->Arg(30)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -270,6 +270,48 @@ json PolishedJson(const TPolishResult& polished)
     return object;
 }
 
+json LeastSquaresJson(const TLeastSquaresFit& fit)
+{
+    json object = json::object();
+    TReasons reasons;
+    auto interval = [&](const TFigure& low, const TFigure& high, const std::string& place) {
+        if (low.Defined() && high.Defined()) return json{*low.Value, *high.Value};
+        return reasons.Figure(low.Defined() ? high : low, place);
+    };
+    object["fitted"] = fit.Defined;
+    if (!fit.Defined) {
+        for (const char* field : {"a", "b", "c", "d", "k", "time_constant", "rss", "spread", "dof", "points",
+                                  "sigma", "r2", "se", "ci95", "correlation", "rate_ci95",
+                                  "time_constant_ci95", "at_bound"})
+            object[field] = reasons.Figure(TFigure::Missing(fit.Why), field);
+        reasons.Attach(object);
+        return object;
+    }
+    PutFit(object, fit.Statistics.Quality, fit.Statistics.Parameters, fit.Statistics.Correlation, reasons);
+    json fixed = json::array();
+    for (const TParameterStatistics& p : fit.Statistics.Parameters)
+        if (!p.Free) fixed.push_back(p.Name);
+    object["fixed"] = fixed;
+    object["k"] = reasons.Number(fit.K, "k");
+    object["time_constant"] = reasons.Figure(fit.TimeConstant, "time_constant");
+    // 1/|k| has the error of d/c over k^2.
+    const TFigure& rateSe = fit.Statistics.Derived.Rate.Se;
+    object["time_constant_se"] = reasons.Figure(
+        !fit.TimeConstant.Defined() ? fit.TimeConstant
+        : rateSe.Defined()          ? TFigure::Of(*rateSe.Value / (fit.K * fit.K))
+                                    : rateSe,
+        "time_constant_se");
+    object["rate_ci95"] = interval(fit.KCi95Low, fit.KCi95High, "rate_ci95");
+    object["time_constant_ci95"] =
+        interval(fit.TimeConstantCi95Low, fit.TimeConstantCi95High, "time_constant_ci95");
+    object["at_bound"] = fit.AtBound;
+    if (fit.AtBound) reasons.Figure(TFigure::Missing(fit.BoundWhy), "at_bound");
+    object["admissible_rates"] = {fit.KLow, fit.KHigh};
+    object["evaluations"] = fit.Evaluations;
+    reasons.Attach(object);
+    return object;
+}
+
 std::vector<std::string> LineStatisticsLines(const TLineStatistics& line)
 {
     std::vector<std::string> lines = {"Line A + B*x"};

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FitStatistics.h"
+#include "LeastSquares.h"
 #include "Polish.h"
 
 // {"A", "B", "points", "dof", "rss", "sigma", "spread", "r2", "se", "ci95",
@@ -37,6 +38,13 @@ nlohmann::json ComparisonJson(const TComparison& comparison);
 //  engine's "code", "converged" and "loop_count"}, or {"succeeded": false,
 //  "failure", "iterations", "evaluations", "termination", "rss_before", "reasons"}.
 nlohmann::json PolishedJson(const TPolishResult& polished);
+
+// The global least-squares fit: {"a", "b", "c", "d", "k", "time_constant",
+//  "rss", "spread", "dof", "points", "sigma", "r2", "se", "ci95", "correlation",
+//  "rate_ci95", "time_constant_ci95" (profile intervals, [low, high]),
+//  "at_bound", "admissible_rates" ([low, high]), "evaluations", "fixed",
+//  "reasons"}, or {"fitted": false, ...} with every key null and the reason.
+nlohmann::json LeastSquaresJson(const TLeastSquaresFit& fit);
 
 // A few lines per fit: the line, the model at the engine's point, the
 // comparison and, when given, the polished model.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FitDriver.h"
 #include "JsonText.h"
 #include "NumberText.h"
 #include "ResultJson.h"
@@ -24,7 +25,8 @@ nlohmann::json At(const nlohmann::json& object, std::initializer_list<const char
 std::string Status(const TFileOutcome& outcome)
 {
     if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
-    if (outcome.reachedEnd) return "ok";
+    if (outcome.reachedEnd)
+        return outcome.last.Fit && !StoppedShortWhy(*outcome.last.Fit).empty() ? "stopped-short" : "ok";
     return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
 }
 
@@ -87,6 +89,8 @@ ordered_json SummaryRow(const TFileOutcome& outcome, bool polish)
     row["loop_count"] = At(result, {"model", "loop_count"});
     if (polish)
         for (const char* p : {"a", "b", "c", "d"}) row[std::string("polished_") + p] = At(result, {"polished", p});
+    for (const char* p : {"a", "b", "c", "d", "rss", "time_constant", "time_constant_se", "excess", "preferred"})
+        row[std::string("ls_") + p] = At(result, {"least_squares", p});
     row["warnings"] = run.Notes.Warnings.size();
     row["seconds"] = outcome.seconds;
     return row;

@@ -1,5 +1,6 @@
 #include "ResultJson.h"
 
+#include "FitDriver.h"
 #include "StatisticsJson.h"
 
 namespace {
@@ -53,6 +54,29 @@ json ComparisonObject(const TFitSummary& fit)
             {"reasons", reasons}};
 }
 
+// The least-squares fit, with how far the search's residual sum lies above it.
+json LeastSquaresWithExcess(const TFitSummary& fit)
+{
+    const TLeastSquaresFit& ls = fit.Analysis->LeastSquares;
+    json object = LeastSquaresJson(ls);
+    const auto& comparison = fit.Analysis->LeastSquaresComparison;
+    object["comparison"] = comparison ? ComparisonJson(*comparison) : json(nullptr);
+    // The F test at 5 % on the least-squares fit; the line where there is none.
+    object["preferred"] = !comparison ? json(nullptr)
+                          : comparison->P.Defined() && *comparison->P.Value < 0.05 ? json("model")
+                                                                                   : json("line");
+    if (!comparison) object["reasons"]["comparison"] = object["reasons"]["preferred"] = ls.Why;
+    object["stopped_short"] = fit.Model == TModelStatus::Fitted ? json(!StoppedShortWhy(fit).empty()) : json(nullptr);
+    const std::optional<double> excess = SearchExcess(fit);
+    object["excess"] = excess ? json(*excess) : json(nullptr);
+    if (!excess)
+        object["reasons"]["excess"] = !ls.Defined ? "there is no least-squares fit"
+                                      : fit.Model != TModelStatus::Fitted
+                                          ? NotFittedWhy(fit)
+                                          : "the search's residual sum or the least-squares one is not a number above 0";
+    return object;
+}
+
 json ResultJson(const TFitSummary& fit)
 {
     json result;
@@ -64,13 +88,16 @@ json ResultJson(const TFitSummary& fit)
         result["model"] = NotFittedModel(fit);
         result["comparison"] = nullptr;
         result["polished"] = nullptr;
+        result["least_squares"] = nullptr;
         result["reasons"] = {{"winner", "the search was stopped"}, {"line", "the search was stopped"},
-                             {"comparison", "the search was stopped"}, {"polished", "the search was stopped"}};
+                             {"comparison", "the search was stopped"}, {"polished", "the search was stopped"},
+                             {"least_squares", "the search was stopped"}};
         return result;
     }
     result["line"] = LineJson(fit.Analysis->Line);
     result["model"] = ModelObject(fit);
     result["comparison"] = ComparisonObject(fit);
+    result["least_squares"] = LeastSquaresWithExcess(fit);
     json reasons = json::object();
     if (fit.Analysis->Polished) {
         result["polished"] = PolishedJson(*fit.Analysis->Polished);

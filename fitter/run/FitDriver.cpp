@@ -102,6 +102,13 @@ TFitAnalysis Analyse(const TMeasurementSeries& series, const TFitSummary& fit)
     TFitAnalysis analysis;
     const double s = fit.Input.PatternSign;
     analysis.Line = LineStatistics(series, s, fit.Line);
+    const TFitStart& start = fit.Input.Start;
+    const double fixedValues[4] = {start.a, start.b, start.c, start.d};
+    analysis.LeastSquares =
+        FitLeastSquares(LeastSquaresProblemOf(series, s, fit.Input.Fixed, fixedValues));
+    if (analysis.LeastSquares.Defined)
+        analysis.LeastSquaresComparison =
+            CompareLineAndModel(analysis.Line, analysis.LeastSquares.Statistics, fit.Input.Fixed);
     if (fit.Model != TModelStatus::Fitted) return analysis;
     const TFitOutcome& e = fit.Engine;
     analysis.Model = ModelStatistics(series, s, e.a, e.b, e.c, e.d, fit.Input.Fixed, e.ReturnCode);
@@ -270,6 +277,38 @@ std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit)
                                       Fixed12(Signed(s, fit.c), 15), Fixed12(Signed(s, fit.d), 15)};
 }
 
+std::optional<double> SearchExcess(const TFitSummary& fit)
+{
+    if (fit.Model != TModelStatus::Fitted || !fit.Analysis || !fit.Analysis->LeastSquares.Defined)
+        return std::nullopt;
+    const double optimum = fit.Analysis->LeastSquares.Rss, search = fit.Engine.BestSum;
+    if (!(optimum > 0) || !std::isfinite(search)) return std::nullopt;
+    return search / optimum - 1;
+}
+
+std::string StoppedShortWhy(const TFitSummary& fit)
+{
+    if (fit.Model != TModelStatus::Fitted || !fit.Analysis) return "";
+    const TLeastSquaresFit& ls = fit.Analysis->LeastSquares;
+    std::string why;
+    if (fit.Engine.ReturnCode == FitCLimit)
+        why = "the search stopped at its c limit (code 8)";
+    else if (fit.Engine.ReturnCode == FitLoopLimit)
+        why = "the search stopped at its loop limit (code 4)";
+    else if (fit.Engine.ReturnCode != FitConverged)
+        why = "the search ended with code " + IntegerToText(fit.Engine.ReturnCode);
+    const std::optional<double> excess = SearchExcess(fit);
+    if (why.empty() && !(excess && *excess > 0.01)) return "";
+    if (!ls.Defined) return why + "; there is no least-squares fit to compare with: " + ls.Why;
+    std::string text = why.empty() ? "the search ended" : why;
+    text += " with a residual sum of " + RealToGeneralText(fit.Engine.BestSum, 6);
+    if (excess) text += ", " + RealToGeneralText(100 * *excess, 3) + " % above";
+    text += " the least-squares optimum's " + RealToGeneralText(ls.Rss, 6) + " at a = " +
+            RealToGeneralText(ls.a, 6) + ", b = " + RealToGeneralText(ls.b, 6) + ", c = " +
+            RealToGeneralText(ls.c, 6) + ", d = " + RealToGeneralText(ls.d, 6);
+    return text;
+}
+
 bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, TFitObserver* observer)
 {
     const long long t0 = Milliseconds();
@@ -291,6 +330,9 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     run.Fit = FitSeries(state.Series, line, input, state.Engine, observer);
     const TFitSummary& fit = *run.Fit;
 
+    if (const std::string why = StoppedShortWhy(fit); !why.empty())
+        run.Notes.Warn(MessageCode::SearchStoppedShort, window.ReadBoxText(TFitterControl::Edit15), 0,
+                       "The search stopped short: " + why + ".");
     const std::vector<std::string> report = ReportLines(fit);
     for (const std::string& text : report) window.AppendReportLine(text);
     if (fit.Model == TModelStatus::Stopped) {

@@ -42,6 +42,16 @@ std::vector<std::string> ReportLines(const TFitSummary& fit);
 // their texts.
 std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit);
 
+// The search's residual sum over the least-squares one, minus 1: how far the
+// search stopped above the optimum. Empty unless both fits are there and the
+// least-squares sum is above 0.
+std::optional<double> SearchExcess(const TFitSummary& fit);
+
+// Why the search stopped short of the least-squares optimum: at its c limit or
+// loop limit, or with a residual sum more than 1 % above the optimum's; empty
+// when it did not (or did not run).
+std::string StoppedShortWhy(const TFitSummary& fit);
+
 // The driver. Returns false when too few points leave no line to fit ("Low
 // data quality!!") or the fit was stopped ("Stopped after N passes."), true
 // when the run reached its time line. Records what it did in state.LastRun. A

@@ -9,6 +9,7 @@
 #include "FitEngine.h"
 #include "FitStatistics.h"
 #include "FitterTypes.h"
+#include "LeastSquares.h"
 #include "Polish.h"
 #include "RunNotes.h"
 
@@ -37,6 +38,11 @@ struct TFitAnalysis {
     std::optional<TModelStatistics> Model;     // when the engine ran to one of its codes
     std::optional<TComparison> Comparison;     // likewise
     std::optional<TPolishResult> Polished;     // when asked for and the engine ran
+    // The global least-squares fit on the points the search takes, with the
+    // search's fixed parameters; in every analysed run, whatever the search did.
+    TLeastSquaresFit LeastSquares;
+    // The line against the least-squares fit, when there is one.
+    std::optional<TComparison> LeastSquaresComparison;
 };
 
 // The model needs more points than it has parameters.

@@ -36,6 +36,7 @@ inline const char* const SpaceSeparated = "W503";      // fields separated by sp
 inline const char* const OutOfRange = "W504";          // a value beyond the double range, taken as missing
 inline const char* const PointsSkipped = "W505";       // points blanked by the Skip Data options
 inline const char* const ValueMissing = "W506";        // a value negative or not a number, taken as missing
+inline const char* const SearchStoppedShort = "W507";  // the search ended short of the least-squares optimum
 }  // namespace MessageCode
 
 // One sentence saying what the message with this code means and what to do;

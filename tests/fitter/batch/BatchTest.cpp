@@ -1,3 +1,4 @@
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -381,6 +382,44 @@ TEST(BatchManyFiles, SummaryAsJsonLinesAndNumbersWithAPoint)
         const char* text;
     } numbers[] = {{1, "1.0"}, {-2.5, "-2.5"}, {1e-7, "1.0e-07"}, {0.1, "0.1"}, {123456789012, "123456789012.0"}};
     for (const auto& n : numbers) EXPECT_EQ(ShortestNumberText(n.value), n.text) << n.value;
+}
+
+// A growth to 700 units: the search stops at its c limit far above the
+// optimum, so the row says so and the run warns with both sums; a series the
+// search finishes stays "ok" with the least-squares answer beside it.
+TEST(BatchLeastSquares, ASearchThatStopsShortIsNotOk)
+{
+    TTempFolder folder;
+    std::string growth = "growth\t60\n";
+    for (int x = 1; x <= 60; ++x)
+        growth += std::to_string(x) + "\t" + std::to_string(700 * (1 - std::exp(-x / 12.0)) + 5 * std::sin(1.3 * x)) + "\n";
+    WriteTextFile("growth.txt", growth);
+    WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    const TBatchRun run = RunBatch({"--batch", "--hole", "--json", "--quiet", "--summary", "s.jsonl", "growth.txt"});
+    EXPECT_EQ(run.exitCode, 0);
+    std::istringstream objects(run.out), rows(ReadTextFile("s.jsonl"));
+    std::string line;
+    std::getline(objects, line);
+    const nlohmann::json grown = nlohmann::json::parse(line);
+    std::getline(rows, line);
+    const nlohmann::json grownRow = nlohmann::json::parse(line);
+    EXPECT_EQ(grown["result"]["model"]["code"], 8);
+    const nlohmann::json& ls = grown["result"]["least_squares"];
+    EXPECT_NEAR(ls["c"].get<double>(), -700, 5);
+    EXPECT_GT(ls["excess"].get<double>(), 1);
+    EXPECT_EQ(ls["stopped_short"], true);
+    ASSERT_EQ(grown["warnings"].size(), 1u);
+    EXPECT_EQ(grown["warnings"][0]["code"], "W507");
+    EXPECT_NE(grown["warnings"][0]["text"].get<std::string>().find("c limit"), std::string::npos);
+    EXPECT_EQ(grownRow["status"], "stopped-short");
+    EXPECT_EQ(grownRow["ls_preferred"], "model");
+    EXPECT_NEAR(grownRow["ls_c"].get<double>(), ls["c"].get<double>(), 0);
+
+    EXPECT_EQ(RunBatch({"--batch", "--quiet", "--summary", "d.jsonl", "decay.txt"}).exitCode, 0);
+    const nlohmann::json decayRow = nlohmann::json::parse(ReadTextFile("d.jsonl"));
+    EXPECT_EQ(decayRow["status"], "ok");
+    EXPECT_LT(std::fabs(decayRow["ls_excess"].get<double>()), 1e-6);
+    EXPECT_NEAR(decayRow["ls_time_constant"].get<double>(), 6.1628, 1e-4);
 }
 
 }  // namespace
