@@ -126,7 +126,7 @@ public:
         const bool series = std::fabs(k) * sFar_ < 1;
         if (!series) Exponentials(k, s);
         const bool hasColumn = form_ == TRateForm::Gamma || form_ == TRateForm::DOnly;
-        const double k1 = 1 / k, k2 = k1 * k1, k3 = k2 * k1;
+        const double k1 = series ? 0.0 : 1 / k, k2 = k1 * k1, k3 = k2 * k1;
         for (int i = 0; i < m_; ++i) {
             const double si = s[i], E = series ? 0.0 : e_[i];
             double v = 0, dv = 0;
@@ -511,7 +511,9 @@ TLeastSquaresProblem LeastSquaresProblemOf(const TMeasurementSeries& series, dou
     return problem;
 }
 
-TLeastSquaresFit FitLeastSquares(const TLeastSquaresProblem& problem)
+namespace {
+
+TLeastSquaresFit Fit(const TLeastSquaresProblem& problem)
 {
     TLeastSquaresFit fit;
     fit.Why = ProblemWithData(problem);
@@ -575,7 +577,6 @@ TLeastSquaresFit FitLeastSquares(const TLeastSquaresProblem& problem)
         fit.Why = fit.K == 0 ? "the best rate is 0: the data are fitted best by a + b*x with the curvature "
                                "of a parabola, where c and d are infinite"
                              : "the design is singular at the best rate, k = " + Text(fit.K);
-        ClearFloatingPointFlags();
         return fit;
     }
     fit.a = u[ParamA] * yScale;
@@ -594,6 +595,14 @@ TLeastSquaresFit FitLeastSquares(const TLeastSquaresProblem& problem)
     }
     fit.Evaluations = projection.Evaluations();
     fit.Defined = true;
-    ClearFloatingPointFlags();
+    return fit;
+}
+
+}  // namespace
+
+TLeastSquaresFit FitLeastSquares(const TLeastSquaresProblem& problem)
+{
+    TLeastSquaresFit fit = Fit(problem);
+    ClearFloatingPointFlags();  // whatever the way out: the caller's trap checks see only their own faults
     return fit;
 }
