@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -602,7 +603,13 @@ TLeastSquaresFit Fit(const TLeastSquaresProblem& problem)
 
 TLeastSquaresFit FitLeastSquares(const TLeastSquaresProblem& problem)
 {
-    TLeastSquaresFit fit = Fit(problem);
+    TLeastSquaresFit fit;
+    try {
+        fit = Fit(problem);
+    } catch (const std::exception& error) {  // a distribution or root finder that gives up
+        fit = TLeastSquaresFit();
+        fit.Why = std::string("the least-squares solver failed: ") + error.what();
+    }
     ClearFloatingPointFlags();  // whatever the way out: the caller's trap checks see only their own faults
     return fit;
 }
