@@ -28,19 +28,40 @@ struct TPhi {
     double value, slope;
 };
 
+// 1/(n+j)! for n = 0 ... 25: with |z| < 2 the 26th term is below 1e-19.
+struct TSeriesCoefficients {
+    static constexpr int Terms = 26;
+    double c[3][Terms];
+    TSeriesCoefficients()
+    {
+        for (int j = 1; j <= 2; ++j) {
+            double factorial = 1;
+            for (int i = 2; i <= j; ++i) factorial *= i;
+            for (int n = 0; n < Terms; ++n) {
+                c[j][n] = 1 / factorial;
+                factorial *= n + j + 1;
+            }
+        }
+    }
+};
+const TSeriesCoefficients Series;
+
+// sum z^n/(n+j)! by Horner's rule.
+double SeriesValue(double z, int j)
+{
+    const double* c = Series.c[j];
+    double value = c[TSeriesCoefficients::Terms - 1];
+    for (int n = TSeriesCoefficients::Terms - 2; n >= 0; --n) value = value * z + c[n];
+    return value;
+}
+
+// The value and sum n z^(n-1)/(n+j)!.
 TPhi SeriesPhi(double z, int j)
 {
-    // sum z^n/(n+j)! and sum n z^(n-1)/(n+j)! for |z| < 2: 24 terms reach the last bit.
-    double term = 1;  // z^0/j!
-    for (int i = 2; i <= j; ++i) term /= i;
-    double value = term, slope = 0;
-    for (int n = 1; n < 24; ++n) {
-        const double lower = term / (n + j);  // z^(n-1)/(n+j)!
-        slope += n * lower;
-        term = lower * z;                     // z^n/(n+j)!
-        value += term;
-    }
-    return {value, slope};
+    const double* c = Series.c[j];
+    double slope = (TSeriesCoefficients::Terms - 1) * c[TSeriesCoefficients::Terms - 1];
+    for (int n = TSeriesCoefficients::Terms - 2; n >= 1; --n) slope = slope * z + n * c[n];
+    return {SeriesValue(z, j), slope};
 }
 
 TPhi Phi1(double z)
@@ -111,6 +132,7 @@ public:
         }
         projectedTarget_ = target_;
         Project(projectedTarget_);
+        for (double z : projectedTarget_) targetSquares_ += z * z;
     }
 
     TRateForm Form() const { return form_; }
@@ -199,6 +221,45 @@ public:
             *slope = -2 * change;
         }
         return rss;
+    }
+
+    // The residual sum alone for the scan, in two passes over the points:
+    // rss = |z|^2 - (w.z)^2/|w|^2 with w the projected column, which may lose a
+    // few last digits where the fit is close; that moves no valley, and every
+    // minimum and interval end is then found with Rss.
+    double ScanRss(double k)
+    {
+        const bool hasColumn = form_ == TRateForm::Gamma || form_ == TRateForm::DOnly;
+        if (!hasColumn || basev_.size() != 2) return Rss(k);
+        ++evaluations_;
+        const std::vector<double>& s = form_ == TRateForm::Gamma && centred_ ? tv_ : xv_;
+        const bool series = std::fabs(k) * sFar_ < 1;
+        if (!series) Exponentials(k, s);
+        const double k1 = series ? 0.0 : 1 / k, k2 = k1 * k1;
+        const bool gamma = form_ == TRateForm::Gamma;
+        auto column = [&](int i) {
+            const double si = s[i];
+            if (series) return gamma ? si * si * SeriesValue(k * si, 2) : si * SeriesValue(k * si, 1);
+            const double E = e_[i];
+            return gamma ? (E - 1 - k * si) * k2 : (E - 1) * k1;
+        };
+        // Both columns are monotone or convex in s: the largest magnitude is at an end.
+        const double scale = std::max(std::fabs(column(0)), std::fabs(column(m_ - 1)));
+        if (!(scale > 0) || !std::isfinite(scale)) return Rss(k);
+        const double inverse = 1 / scale;
+        const std::vector<double>&q0 = basev_[0], &q1 = basev_[1];
+        double dot0 = 0, dot1 = 0, vv = 0;
+        for (int i = 0; i < m_; ++i) {
+            const double w = column(i) * inverse;
+            w_[i] = w, vv += w * w, dot0 += q0[i] * w, dot1 += q1[i] * w;
+        }
+        double ww = 0, wr = 0;
+        for (int i = 0; i < m_; ++i) {
+            const double w = w_[i] - dot0 * q0[i] - dot1 * q1[i];
+            ww += w * w, wr += w * projectedTarget_[i];
+        }
+        if (!(ww >= 0.01 * vv)) return Rss(k);  // most of the column lay in the base
+        return std::max(0.0, targetSquares_ - wr * wr / ww);
     }
 
     // a, b, c, d at rate k (scaled units), from a QR solve of the
@@ -342,6 +403,7 @@ private:
     std::vector<double> xv_, yv_, tv_;         // the points sorted by x
     double sFar_ = 0;                          // the largest |s| of the exponential's argument
     std::vector<double> target_, projectedTarget_;  // the values less fixed a and b; less the base
+    double targetSquares_ = 0;                      // |projectedTarget_|^2
     std::vector<double> e_, z_, dz_, v_, dv_, w_;
     int evaluations_ = 0;
 };
@@ -418,7 +480,7 @@ std::optional<double> ProfileEnd(TProjection& projection, double length, const s
     if (step < 0) std::reverse(outward.begin(), outward.end());
     for (size_t i : outward) {
         const double outer = grid[i];
-        if (sums[i] - level >= 0) {
+        if (sums[i] >= level && excess(outer) >= 0) {
             std::uintmax_t iterations = 100;
             const auto bracket = boost::math::tools::toms748_solve(
                 excess, std::min(inner, outer), std::max(inner, outer),
@@ -552,7 +614,7 @@ TLeastSquaresFit Fit(const TLeastSquaresProblem& problem)
     } else {
         grid = RateGrid(-kLimit * length, kLimit * length);
         sums.resize(grid.size());
-        for (size_t i = 0; i < grid.size(); ++i) sums[i] = projection.Rss(grid[i] / length);
+        for (size_t i = 0; i < grid.size(); ++i) sums[i] = projection.ScanRss(grid[i] / length);
         size_t best = 0;
         for (size_t i = 1; i < grid.size(); ++i)
             if (sums[i] < sums[best]) best = i;
