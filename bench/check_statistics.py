@@ -1,15 +1,16 @@
 #!/usr/bin/python3
-"""Independent figures for the fit statistics and the polish.
+"""Independent figures for the fit statistics and the least-squares fit.
 
 Recomputes, with NumPy and SciPy only and none of the fitter's code, what
-fitter/analysis/FitStatistics.cpp and fitter/analysis/Polish.cpp compute: the line's and the
-model's standard errors, the derived quantities' errors, the F test and the
-polished point. The model's Jacobian here comes from complex-step derivatives of
-the model formula, not from the closed form the fitter uses; the line's errors
-come from the textbook closed form; the polish from SciPy's least_squares
+fitter/analysis/FitStatistics.cpp computes: the line's and the model's standard
+errors, the derived quantities' errors and the F test; and the local
+least-squares point from the search's best point, which the global fit of
+fitter/analysis/LeastSquares.cpp must never lie above. The model's Jacobian
+here comes from complex-step derivatives of the model formula, not from the
+closed form the fitter uses; the line's errors come from the textbook closed form; the local point from SciPy's least_squares
 (MINPACK's lmder through another wrapper, started from the same point).
 
-tests/fitter/analysis/FitStatisticsTest.cpp and tests/fitter/analysis/PolishTest.cpp hold the
+tests/fitter/analysis/FitStatisticsTest.cpp and tests/fitter/analysis/LeastSquaresTest.cpp hold the
 figures this script prints; a case added there starts here.
 
 Run, from the top of the repository (the Debian interpreter, which has the
@@ -175,7 +176,7 @@ def model_figures(x, v, u, free):
     return figures
 
 
-def polished(x, v, u, free):
+def local_optimum(x, v, u, free):
     """The least-squares point from u over the free parameters: SciPy's MINPACK
     lmder, tolerances at their floor."""
     def residuals(q):
@@ -210,8 +211,8 @@ def check(case):
         print("  (at the c limit the tests compare a and b)")
     for line in figure_lines("model", model_figures(x, v, u, free)):
         print("  model" + line)
-    p, rss = polished(x, v, u, free)
-    print("  polished point          " + " ".join("%.12g" % q for q in p) + "   rss %.12g" % rss)
+    p, rss = local_optimum(x, v, u, free)
+    print("  local least-squares     " + " ".join("%.12g" % q for q in p) + "   rss %.12g" % rss)
 
 
 def f_test_case():

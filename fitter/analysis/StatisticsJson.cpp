@@ -188,21 +188,6 @@ std::string ComparisonLine(const TComparison& c)
            Text(c.LineBic) + ", model " + Text(c.ModelBic);
 }
 
-void AppendPolished(std::vector<std::string>& lines, const TPolishResult& polished)
-{
-    std::string header = "Polished (Levenberg-Marquardt): ";
-    if (!polished.Succeeded) {
-        lines.push_back(header + "failed: " + polished.Why);
-        return;
-    }
-    header += IntegerToText(polished.Iterations) + " iterations, " + IntegerToText(polished.Evaluations) +
-              " evaluations, " + (polished.Converged ? "converged: " : "not converged: ") +
-              polished.Termination + "; rss " + Text(polished.RssBefore) + " -> " +
-              Text(polished.Statistics.Quality.Rss) + (polished.Improved ? " (improved)" : " (not improved)");
-    lines.push_back(header);
-    AppendModel(lines, polished.Statistics);
-}
-
 }  // namespace
 
 json LineJson(const TLineStatistics& line)
@@ -243,29 +228,6 @@ json ComparisonJson(const TComparison& comparison)
     object["bic"] = {{"line", reasons.Figure(comparison.LineBic, "bic.line")},
                      {"model", reasons.Figure(comparison.ModelBic, "bic.model")}};
     object["verdict"] = comparison.Verdict;
-    reasons.Attach(object);
-    return object;
-}
-
-json PolishedJson(const TPolishResult& polished)
-{
-    json object = json::object();
-    TReasons reasons;
-    object["succeeded"] = polished.Succeeded;
-    object["iterations"] = polished.Iterations;
-    object["evaluations"] = polished.Evaluations;
-    object["rss_before"] = reasons.Figure(polished.RssBefore, "rss_before");
-    if (!polished.Succeeded) {
-        object["failure"] = polished.Why;
-        object["termination"] = polished.Termination.empty()
-                                    ? reasons.Figure(TFigure::Missing("the solver did not run"), "termination")
-                                    : json(polished.Termination);
-    } else {
-        object["converged"] = polished.Converged;
-        object["termination"] = polished.Termination;
-        object["improved"] = polished.Improved;
-        PutModel(object, polished.Statistics, reasons);
-    }
     reasons.Attach(object);
     return object;
 }
@@ -322,7 +284,7 @@ std::vector<std::string> LineStatisticsLines(const TLineStatistics& line)
 }
 
 std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TModelStatistics& model,
-                                         const TComparison& comparison, const TPolishResult* polished)
+                                         const TComparison& comparison)
 {
     std::vector<std::string> lines = LineStatisticsLines(line);
     lines.push_back(EngineHeader(model));
@@ -330,7 +292,28 @@ std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TMod
 
     lines.push_back(ComparisonLine(comparison));
     lines.push_back("  " + comparison.Verdict);
+    return lines;
+}
 
-    if (polished) AppendPolished(lines, *polished);
+std::vector<std::string> LeastSquaresLines(const TLeastSquaresFit& fit, const TComparison* comparison)
+{
+    const std::string header = LeastSquaresHeading;
+    if (!fit.Defined) return {header + ": no fit (" + fit.Why + ")"};
+    std::vector<std::string> lines = {header + ": k = " + Text(fit.K) + ", admissible [" + Text(fit.KLow) +
+                                      ", " + Text(fit.KHigh) + "], " + IntegerToText(fit.Evaluations) +
+                                      " residual sums"};
+    if (fit.LineLimit) lines.push_back("  The optimum is the straight line (k = 0).");
+    if (fit.AtBound) lines.push_back("  At an end of the admissible rates: " + fit.BoundWhy + ".");
+    AppendModel(lines, fit.Statistics);
+    const auto interval = [](const TFigure& low, const TFigure& high) {
+        return low.Defined() && high.Defined() ? "[" + Text(low) + ", " + Text(high) + "]"
+                                               : Text(low.Defined() ? high : low);
+    };
+    lines.push_back("  profile 95% CI: rate " + interval(fit.KCi95Low, fit.KCi95High) + ", time constant " +
+                    interval(fit.TimeConstantCi95Low, fit.TimeConstantCi95High));
+    if (comparison) {
+        lines.push_back("  " + ComparisonLine(*comparison));
+        lines.push_back("  " + comparison->Verdict);
+    }
     return lines;
 }

@@ -1,4 +1,4 @@
-// The statistics and the polish as JSON objects for batch mode, and as plain
+// The statistics and the least-squares fit as JSON objects for batch mode, and as plain
 // text lines for the window's details view and batch mode's standard error.
 //
 // JSON: numbers at full double precision; every undefined number is a
@@ -16,7 +16,6 @@
 
 #include "FitStatistics.h"
 #include "LeastSquares.h"
-#include "Polish.h"
 
 // {"A", "B", "points", "dof", "rss", "sigma", "spread", "r2", "se", "ci95",
 //  "correlation", "reasons"}
@@ -33,12 +32,6 @@ nlohmann::json ModelJson(const TModelStatistics& model);
 //  "bic": {"line", "model"}, "verdict", "reasons"}
 nlohmann::json ComparisonJson(const TComparison& comparison);
 
-// {"succeeded": true, "iterations", "evaluations", "converged" (the solver's),
-//  "termination", "rss_before", "improved", then the model's fields but for the
-//  engine's "code", "converged" and "loop_count"}, or {"succeeded": false,
-//  "failure", "iterations", "evaluations", "termination", "rss_before", "reasons"}.
-nlohmann::json PolishedJson(const TPolishResult& polished);
-
 // The global least-squares fit: {"a", "b", "c", "d", "k", "time_constant",
 //  "rss", "spread", "dof", "points", "sigma", "r2", "se", "ci95", "correlation",
 //  "rate_ci95", "time_constant_ci95" (profile intervals, [low, high]),
@@ -46,11 +39,16 @@ nlohmann::json PolishedJson(const TPolishResult& polished);
 //  "reasons"}, or {"fitted": false, ...} with every key null and the reason.
 nlohmann::json LeastSquaresJson(const TLeastSquaresFit& fit);
 
-// A few lines per fit: the line, the model at the engine's point, the
-// comparison and, when given, the polished model.
 // The line's part of StatisticsLines alone, for a run where the model was not
 // fitted.
 std::vector<std::string> LineStatisticsLines(const TLineStatistics& line);
 
+// A few lines per fit: the line, the model at the engine's point and the
+// comparison.
 std::vector<std::string> StatisticsLines(const TLineStatistics& line, const TModelStatistics& model,
-                                         const TComparison& comparison, const TPolishResult* polished);
+                                         const TComparison& comparison);
+
+// The global least-squares fit with its profile intervals and, when given, the
+// line against it. Its first line begins with LeastSquaresHeading.
+constexpr const char* LeastSquaresHeading = "Least squares, global over the rate d/c";
+std::vector<std::string> LeastSquaresLines(const TLeastSquaresFit& fit, const TComparison* comparison);

@@ -48,7 +48,11 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
         ->check(CLI::PositiveNumber);
     app.add_flag("--json", options.json, "one JSON object per run");
     app.add_flag("--polish", options.polish,
-                 "refine the model by least squares beside the report (in JSON and the summary only)");
+                 "accepted as before; the least-squares answer is now always given (JSON and summary)");
+    app.add_option("--search", options.search,
+                   "on: the search as the window runs it (default); off: the least-squares fit alone, "
+                   "without report, Answer boxes or curve file")
+        ->check(CLI::IsMember({"on", "off"}));
     app.add_flag("--quiet", options.quiet, "no progress line on a terminal");
     app.add_option("--time-limit", options.timeLimit, "stop a run after this many seconds, as Stop does")
         ->check(CLI::NonNegativeNumber);
@@ -190,7 +194,7 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
         out << slot.out << std::flush;
         err << slot.err << std::flush;
         everyFileReachedItsEnd = everyFileReachedItsEnd && slot.outcome.reachedEnd;
-        rows.push_back(SummaryRow(slot.outcome, options.polish));
+        rows.push_back(SummaryRow(slot.outcome));
     }
     lock.unlock();
     for (std::thread& worker : workers) worker.join();
@@ -234,7 +238,7 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
         const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress);
         if (!options.summaryPath.empty())
             WriteOutputFile(options.summaryPath,
-                            SummaryText({SummaryRow(outcome, options.polish)}, options.summaryPath));
+                            SummaryText({SummaryRow(outcome)}, options.summaryPath));
         return outcome.reachedEnd && !BatchInterrupted ? 0 : 1;
     } catch (const EUsage& error) {
         err << "quelfit: " << error.what() << '\n';

@@ -253,13 +253,14 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
     ConfigureWindow(options, path, window);
     TFitterState state;
     state.Outputs = outputs;
-    state.Settings.Polish = options.polish;
+    state.Settings.Search = options.search == "on";
     for (int run = 0; run < options.repeat && !BatchInterrupted; ++run) {
         ClearRecord(window);
         TBatchObserver observer(options.timeLimit, showProgress, err);
         json autoRuns = nullptr;
         bool reachedEnd;
-        if (options.pattern == "auto") {
+        // The least-squares fit is the same under either pattern.
+        if (options.pattern == "auto" && state.Settings.Search) {
             try {
                 reachedEnd = StartBothPatterns(window, state, observer, autoRuns);
             } catch (const std::exception& error) {

@@ -24,7 +24,8 @@ struct TBatchOptions {
     int repeat = 1;
     bool json = false;
     bool quiet = false;
-    bool polish = false;
+    bool polish = false;  // accepted for older scripts; changes nothing
+    std::string search = "on";
     double timeLimit = 0;  // seconds per Start; 0 for none
     std::vector<std::string> inputs;
     std::string outDir;

@@ -25,8 +25,13 @@ nlohmann::json At(const nlohmann::json& object, std::initializer_list<const char
 std::string Status(const TFileOutcome& outcome)
 {
     if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
-    if (outcome.reachedEnd)
-        return outcome.last.Fit && !StoppedShortWhy(*outcome.last.Fit).empty() ? "stopped-short" : "ok";
+    if (outcome.reachedEnd && outcome.last.Fit) {
+        const TFitSummary& fit = *outcome.last.Fit;
+        if (fit.Model == TModelStatus::SearchOff && !(fit.Analysis && fit.Analysis->LeastSquares.Defined))
+            return "no-fit";
+        return StoppedShortWhy(fit).empty() ? "ok" : "stopped-short";
+    }
+    if (outcome.reachedEnd) return "ok";
     return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
 }
 
@@ -65,7 +70,7 @@ std::string ShortestNumberText(double value)
     return text.insert(exponent, ".0");
 }
 
-ordered_json SummaryRow(const TFileOutcome& outcome, bool polish)
+ordered_json SummaryRow(const TFileOutcome& outcome)
 {
     const TRunResult& run = outcome.last;
     const nlohmann::json result = RunResultJson(run)["result"];
@@ -87,8 +92,6 @@ ordered_json SummaryRow(const TFileOutcome& outcome, bool polish)
     row["f_test_p"] = At(result, {"comparison", "p"});
     row["code"] = At(result, {"model", "code"});
     row["loop_count"] = At(result, {"model", "loop_count"});
-    if (polish)
-        for (const char* p : {"a", "b", "c", "d"}) row[std::string("polished_") + p] = At(result, {"polished", p});
     for (const char* p : {"a", "b", "c", "d", "rss", "time_constant", "time_constant_se", "excess", "preferred"})
         row[std::string("ls_") + p] = At(result, {"least_squares", p});
     row["warnings"] = run.Notes.Warnings.size();

@@ -11,7 +11,7 @@
 
 // A row's fields by column, in column order; JSON null where a value is
 // undefined or the run did not get that far.
-nlohmann::ordered_json SummaryRow(const TFileOutcome& outcome, bool polish);
+nlohmann::ordered_json SummaryRow(const TFileOutcome& outcome);
 
 // The rows as CSV (a header row, then one row per input; numbers in shortest
 // round-trip form with a decimal point, empty where null), or as JSON Lines

@@ -9,8 +9,11 @@ using nlohmann::json;
 
 const char* NotFittedWhy(const TFitSummary& fit)
 {
-    return fit.Model == TModelStatus::Stopped ? "the search was stopped"
-                                              : "the exponential model needs at least five points";
+    switch (fit.Model) {
+    case TModelStatus::Stopped: return "the search was stopped";
+    case TModelStatus::SearchOff: return "the search was switched off (--search off)";
+    default: return "the exponential model needs at least five points";
+    }
 }
 
 // Every key of a fitted model's object, so that a reader finds the same keys
@@ -80,18 +83,17 @@ json LeastSquaresWithExcess(const TFitSummary& fit)
 json ResultJson(const TFitSummary& fit)
 {
     json result;
-    result["winner"] = fit.Model == TModelStatus::Stopped ? json(nullptr) : json(fit.Winner == TWinner::Model ? "model" : "line");
+    const bool judged = fit.Model != TModelStatus::Stopped && fit.Model != TModelStatus::SearchOff;
+    result["winner"] = judged ? json(fit.Winner == TWinner::Model ? "model" : "line") : json(nullptr);
     result["pattern"] = fit.Input.PatternSign < 0 ? "hole" : "line";
     result["points"] = fit.m;
     if (!fit.Analysis) {
         result["line"] = nullptr;
         result["model"] = NotFittedModel(fit);
         result["comparison"] = nullptr;
-        result["polished"] = nullptr;
         result["least_squares"] = nullptr;
         result["reasons"] = {{"winner", "the search was stopped"}, {"line", "the search was stopped"},
-                             {"comparison", "the search was stopped"}, {"polished", "the search was stopped"},
-                             {"least_squares", "the search was stopped"}};
+                             {"comparison", "the search was stopped"}, {"least_squares", "the search was stopped"}};
         return result;
     }
     result["line"] = LineJson(fit.Analysis->Line);
@@ -99,12 +101,7 @@ json ResultJson(const TFitSummary& fit)
     result["comparison"] = ComparisonObject(fit);
     result["least_squares"] = LeastSquaresWithExcess(fit);
     json reasons = json::object();
-    if (fit.Analysis->Polished) {
-        result["polished"] = PolishedJson(*fit.Analysis->Polished);
-    } else {
-        result["polished"] = nullptr;
-        reasons["polished"] = fit.Input.Polish ? "the exponential model was not fitted" : "no polish was asked for";
-    }
+    if (!judged) reasons["winner"] = NotFittedWhy(fit);
     result["reasons"] = reasons;
     return result;
 }

@@ -114,7 +114,6 @@ TFitAnalysis Analyse(const TMeasurementSeries& series, const TFitSummary& fit)
     analysis.Model = ModelStatistics(series, s, e.a, e.b, e.c, e.d, fit.Input.Fixed, e.ReturnCode);
     analysis.Model->LoopCount = e.LoopCount;
     analysis.Comparison = CompareLineAndModel(analysis.Line, *analysis.Model, fit.Input.Fixed);
-    if (fit.Input.Polish) analysis.Polished = PolishModel(series, s, e.a, e.b, e.c, e.d, fit.Input.Fixed);
     return analysis;
 }
 
@@ -231,8 +230,8 @@ TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& lin
     fit.m = series.m;
     fit.Line = line;
     fit.ValidCount = PointsTakingPart(series);
-    if (!ModelCanBeFitted(series, line)) {
-        fit.Model = TModelStatus::TooFewPoints;
+    if (!input.Search || !ModelCanBeFitted(series, line)) {
+        fit.Model = input.Search ? TModelStatus::TooFewPoints : TModelStatus::SearchOff;
         fit.Engine.ValidCount = fit.ValidCount;
         fit.Winner = TWinner::Line;
         SetShownParameters(fit);
@@ -254,6 +253,7 @@ std::vector<std::string> ReportLines(const TFitSummary& fit)
 {
     Lines lines;
     if (fit.Model == TModelStatus::Stopped) return {StoppedLine(fit.Engine.Passes)};
+    if (fit.Model == TModelStatus::SearchOff) return {};
     if (!fit.Line.HasSpread) {
         return {"Only two points take part: the line through them has no spread, and the exponential model "
                 "needs at least five points."};
@@ -268,7 +268,7 @@ std::vector<std::string> ReportLines(const TFitSummary& fit)
 
 std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit)
 {
-    if (fit.Model == TModelStatus::Stopped) return std::nullopt;
+    if (fit.Model == TModelStatus::Stopped || fit.Model == TModelStatus::SearchOff) return std::nullopt;
     if (fit.Winner == TWinner::Line) return std::array<std::string, 4>{"NA", "NA", "NA", "NA"};
     // An unfinished search that still wins leaves the boxes as they were.
     if (fit.Engine.ReturnCode != FitConverged) return std::nullopt;
@@ -326,7 +326,7 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     input.Start = DeriveStartValues(state.Series, line, input.Fixed, input.Initial);
 
     run.Activity = "searching the exponential model from its start point " + PointText(input.Start);
-    run.EngineEntered = ModelCanBeFitted(state.Series, line);
+    run.EngineEntered = input.Search && ModelCanBeFitted(state.Series, line);
     run.Fit = FitSeries(state.Series, line, input, state.Engine, observer);
     const TFitSummary& fit = *run.Fit;
 
@@ -341,6 +341,13 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
                               " passes of the search; no curve file was written, the Answer boxes and the "
                               "engine's memory are as they were before this Start.");
         return false;
+    }
+    // The least-squares fit alone leaves the window and the files of the search
+    // as they were.
+    if (fit.Model == TModelStatus::SearchOff) {
+        run.ElapsedMs = Milliseconds() - t0;
+        run.Activity.clear();
+        return true;
     }
     if (const auto answers = AnswerTexts(fit)) {
         const TFitterControl boxes[] = {TFitterControl::Edit5, TFitterControl::Edit6, TFitterControl::Edit7,

@@ -10,7 +10,6 @@
 #include "FitStatistics.h"
 #include "FitterTypes.h"
 #include "LeastSquares.h"
-#include "Polish.h"
 #include "RunNotes.h"
 
 // The fit's input besides the series, as the boxes gave it when the run
@@ -20,7 +19,7 @@ struct TFitInput {
     bool Fixed[4] = {false, false, false, false};  // a, b, c, d held fixed
     double Initial[4] = {0, 0, 0, 0};     // the Initial Numbers of a, b, c, d
     TFitStart Start;                      // the engine's start point and fixed flags
-    bool Polish = false;                  // refine the engine's point by least squares beside the report
+    bool Search = true;                   // false: the least-squares fit alone, without the search
 };
 
 enum class TWinner { Line, Model };
@@ -29,6 +28,7 @@ enum class TModelStatus {
     Fitted,        // the engine ran to one of its return codes
     TooFewPoints,  // fewer than five points take part: the engine did not run
     Stopped,       // the user or a time limit stopped the engine
+    SearchOff,     // the run asked for the least-squares fit alone
 };
 
 // The statistics beside the report, computed after the engine and never fed
@@ -37,7 +37,6 @@ struct TFitAnalysis {
     TLineStatistics Line;
     std::optional<TModelStatistics> Model;     // when the engine ran to one of its codes
     std::optional<TComparison> Comparison;     // likewise
-    std::optional<TPolishResult> Polished;     // when asked for and the engine ran
     // The global least-squares fit on the points the search takes, with the
     // search's fixed parameters; in every analysed run, whatever the search did.
     TLeastSquaresFit LeastSquares;

@@ -16,7 +16,7 @@ struct TOutputFiles {
 
 // Choices of the front end that are not boxes of the window.
 struct TRunSettings {
-    bool Polish = false;  // a least-squares polish of the model beside the report
+    bool Search = true;  // false: the least-squares fit alone (batch mode's --search off)
 };
 
 struct TFitterState {

@@ -54,7 +54,6 @@ std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries
         TFitInput input = kept.Input;
         input.PatternSign = -kept.Input.PatternSign;
         input.Start = DeriveStartValues(series, line, input.Fixed, input.Initial);
-        input.Polish = false;  // the hint reads the spreads only
         otherRun.Fit = FitSeries(series, line, input, engineBefore, observer);
         otherRun.ReachedEnd = otherRun.Fit->Model != TModelStatus::Stopped;
     } catch (const EFloatingPointTrap&) {

@@ -15,7 +15,7 @@ namespace {
 bool RunSteps(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
 {
     TFitInput input;
-    input.Polish = state.Settings.Polish;
+    input.Search = state.Settings.Search;
     const TFitterControl fixes[] = {TFitterControl::CheckBox1, TFitterControl::CheckBox2, TFitterControl::CheckBox3,
                                     TFitterControl::CheckBox4};
     for (int i = 0; i < 4; ++i) input.Fixed[i] = window.IsBoxChecked(fixes[i]);

@@ -1,5 +1,6 @@
 #include "Details.h"
 
+#include "FitDriver.h"
 #include "NumberText.h"
 #include "StatisticsJson.h"
 
@@ -24,23 +25,31 @@ void AddFit(const TFitSummary& fit, std::vector<std::string>& lines)
     case TModelStatus::Stopped:
         lines.push_back("The search was stopped after " + IntegerToText(fit.Engine.Passes) + " passes.");
         return;
+    case TModelStatus::SearchOff:
+        lines.push_back("The search was switched off: the least-squares fit alone.");
+        break;
     case TModelStatus::Fitted:
         lines.push_back("The search ended with code " + IntegerToText(fit.Engine.ReturnCode) + " after " +
                         IntegerToText(fit.Engine.Passes) + " passes.");
         break;
     }
-    lines.push_back(std::string("Winner: ") + (fit.Winner == TWinner::Model ? "the exponential model" : "the straight line") +
-                    ".");
+    if (fit.Model != TModelStatus::SearchOff)
+        lines.push_back(std::string("Winner: ") +
+                        (fit.Winner == TWinner::Model ? "the exponential model" : "the straight line") + ".");
     if (!fit.Analysis) return;
     const TFitAnalysis& analysis = *fit.Analysis;
     lines.push_back("");
-    if (!analysis.Model) {
-        for (const std::string& text : LineStatisticsLines(analysis.Line)) lines.push_back(text);
-        return;
-    }
-    const TPolishResult* polished = analysis.Polished ? &*analysis.Polished : nullptr;
-    for (const std::string& text : StatisticsLines(analysis.Line, *analysis.Model, *analysis.Comparison, polished))
-        lines.push_back(text);
+    const std::vector<std::string> statistics =
+        analysis.Model ? StatisticsLines(analysis.Line, *analysis.Model, *analysis.Comparison)
+                       : LineStatisticsLines(analysis.Line);
+    lines.insert(lines.end(), statistics.begin(), statistics.end());
+    lines.push_back("");
+    const TComparison* comparison = analysis.LeastSquaresComparison ? &*analysis.LeastSquaresComparison : nullptr;
+    const std::vector<std::string> leastSquares = LeastSquaresLines(analysis.LeastSquares, comparison);
+    lines.insert(lines.end(), leastSquares.begin(), leastSquares.end());
+    if (const std::optional<double> excess = SearchExcess(fit))
+        lines.push_back("  The search's residual sum lies " + RealToGeneralText(100 * *excess, 3) +
+                        " % above this optimum.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Details.h"
+#include "FitDriver.h"
 #include "NumberText.h"
 
 namespace {
@@ -33,13 +34,28 @@ std::string ProgressText(const std::optional<TFitProgress>& progress, long long 
            BestSpreadText(*progress) + gap + SecondsText(elapsedMs);
 }
 
+std::string LeastSquaresHint(const TRunResult& run)
+{
+    if (!run.Fit || !run.Fit->Analysis || !run.Fit->Analysis->LeastSquares.Defined) return "";
+    const TLeastSquaresFit& ls = run.Fit->Analysis->LeastSquares;
+    std::string hint = "Least squares: 3s(n-4) " + RealToGeneralText(*ls.Statistics.Quality.Spread.Value, 6);
+    if (ls.LineLimit)
+        hint += ", the straight line";
+    else if (ls.TimeConstant.Defined())
+        hint += ", time constant " + RealToGeneralText(*ls.TimeConstant.Value, 4);
+    if (!StoppedShortWhy(*run.Fit).empty()) hint += "; the search stopped short";
+    return hint;
+}
+
 std::string NotesHint(const TRunResult& run)
 {
-    if (!HasNotes(run)) return "";
+    const std::string leastSquares = LeastSquaresHint(run);
+    if (!HasNotes(run) && leastSquares.empty()) return "";
     const std::size_t warnings = run.Notes.Warnings.size();
     std::string hint;
     if (warnings > 0) hint = IntegerToText(static_cast<long long>(warnings)) + (warnings == 1 ? " warning" : " warnings");
     if (!run.Notes.Stop.Code.empty()) hint += (hint.empty() ? "Message " : ", message ") + run.Notes.Stop.Code;
-    if (!run.PatternHint.empty()) hint = run.PatternHint + (hint.empty() ? "" : " (" + hint + ")");
+    if (!leastSquares.empty()) hint = leastSquares + (hint.empty() ? "" : " (" + hint + ")");
+    if (!run.PatternHint.empty()) hint = run.PatternHint + (hint.empty() ? "" : "; " + hint);
     return hint + " \xE2\x80\x94 Details (Ctrl+D)";
 }

@@ -13,6 +13,8 @@
 // over the points taking part, as the report's 3s(n-4) measures it.
 std::string ProgressText(const std::optional<TFitProgress>& progress, long long elapsedMs);
 
-// "2 warnings — Details (Ctrl+D)", "Message F101 — Details (Ctrl+D)", ...;
-// empty when the run left no notes.
+// "Least squares: 3s(n-4) 0.672996, time constant 6.163 (1 warning) — Details
+// (Ctrl+D)", "Message F101 — Details (Ctrl+D)", ...; the other pattern's hint
+// first once it is known. Empty when the run left no notes and no
+// least-squares fit.
 std::string NotesHint(const TRunResult& run);

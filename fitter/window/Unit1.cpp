@@ -31,6 +31,7 @@
 #include "Details.h"
 #include "Launch.h"
 #include "RunControl.h"
+#include "StatisticsJson.h"
 #include "StatusStrip.h"
 
 namespace {
@@ -251,8 +252,8 @@ void TForm1::CreateDetailsWindow()
     addAction(DetailsAction);
     connect(DetailsAction, &QAction::triggered, this, &TForm1::ShowDetails);
 
-    PolishAction = new QAction("Polish the model by least squares (in Details)", this);
-    PolishAction->setCheckable(true);
+    LeastSquaresAction = new QAction("Least-squares answer (in Details)", this);
+    connect(LeastSquaresAction, &QAction::triggered, this, &TForm1::ShowLeastSquares);
 }
 
 std::unique_ptr<QMenu> TForm1::CreateReportMenu()
@@ -260,7 +261,7 @@ std::unique_ptr<QMenu> TForm1::CreateReportMenu()
     std::unique_ptr<QMenu> menu(Memo1->createStandardContextMenu());
     menu->addSeparator();
     menu->addAction(DetailsAction);
-    menu->addAction(PolishAction);
+    menu->addAction(LeastSquaresAction);
     return menu;
 }
 
@@ -327,7 +328,6 @@ void TForm1::Button1Click()
     if (start_.Running()) return;
     patternHint_.Stop();
     engineBeforeRun_ = state_.Engine;
-    state_.Settings.Polish = PolishAction->isChecked();
     SetStartCaption("Running...");
     start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
     if (start_.WaitUntilEnded(QuickRunLimit)) {
@@ -409,6 +409,17 @@ void TForm1::ShowDetails()
     DetailsWindow->show();
     DetailsWindow->raise();
     DetailsWindow->activateWindow();
+}
+
+void TForm1::ShowLeastSquares()
+{
+    ShowDetails();
+    DetailsText->moveCursor(QTextCursor::Start);
+    if (DetailsText->find(LeastSquaresHeading)) {
+        // The heading at the top of the view, not just somewhere in it.
+        DetailsText->verticalScrollBar()->setValue(DetailsText->verticalScrollBar()->maximum());
+        DetailsText->ensureCursorVisible();
+    }
 }
 
 void TForm1::SetInputsEnabled(bool enabled)

@@ -74,9 +74,9 @@ public:
     QPushButton* StopButton;
     // The details of the last run, in a window of their own.
     QAction* DetailsAction;   // Ctrl+D and the report pane's context menu
-    // Checked: each Start also polishes the model by least squares, shown in
-    // the details only (never in the report, the boxes or the curve file).
-    QAction* PolishAction;
+    // Opens the details at the last run's global least-squares fit (never
+    // shown in the report, the boxes or the curve file).
+    QAction* LeastSquaresAction;
     QWidget* DetailsWindow;
     QPlainTextEdit* DetailsText;
 
@@ -102,6 +102,7 @@ private slots:
     void Button8Click();  // File Select
     void StopClick();     // the strip's Stop
     void ShowDetails();
+    void ShowLeastSquares();
 
 private:
     void CreateControls();

@@ -1,4 +1,4 @@
-// For the statistics and polish tests: measurement series from values, from the
+// For the statistics and least-squares tests: measurement series from values, from the
 // example files, and the generated series of bench/check_statistics.py, rebuilt
 // here bit for bit (its noise is exact in double arithmetic); and a check that a
 // rendered object explains every null.

@@ -420,7 +420,7 @@ TEST(StatisticsLines, PlainText)
     model.LoopCount = 12;
     const TLineStatistics lineStatistics = LineStatistics(series, 1, line);
     const std::vector<std::string> lines =
-        StatisticsLines(lineStatistics, model, CompareLineAndModel(lineStatistics, model, cdFixed), nullptr);
+        StatisticsLines(lineStatistics, model, CompareLineAndModel(lineStatistics, model, cdFixed));
     const std::vector<std::string> head = {
         "Line A + B*x",
         "  4 points, dof 2, rss 0.2, sigma 0.316228, 3s(n-2) 0.948683, R2 0.9",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LeastSquares.h"
+#include "StatisticsTestSupport.h"
 
 namespace {
 
@@ -105,6 +106,61 @@ TEST(LeastSquares, DecayExampleAgreesWithTheConvergedSearch)
 // NIST StRD BoxBOD: y = b1 (1 - exp(-b2 x)), which is this model with a = b = 0
 // fixed, c = -b1 and d = b1 b2. Certified b1 = 213.80940889 (standard error
 // 12.354515176), b2 = 0.54723748542, residual sum of squares 1168.0088766.
+// The local least-squares points of bench/check_statistics.py (SciPy's
+// least_squares, method "lm", started at the search's best point with the same
+// parameters free), in the user's sign. The global fit is never above any of
+// them, and where the local point is the global one it lands on it. On values
+// of order 1e-5 the search's smallest steps are coarse; on the parabola the
+// valley is so flat that only the sums compare.
+TEST(LeastSquares, NeverAboveALocalOptimumStartedAtTheSearchsPoint)
+{
+    struct TCase {
+        const char* series;
+        double sign;
+        double search[4];  // fitted sign
+        bool fixed[4];
+        double local[4];
+        double rss;
+        bool compareParameters;
+    };
+    const TCase cases[] = {
+        {"decay.txt", 1, {41.738874209825376, 0.019680434021294296, 30.278285289874557, -4.9130624375985281},
+         {false, false, false, false}, {41.7388770525, 0.0196795560723, 30.2782638834, -4.91306443021},
+         1.30844653292, true},
+        {"decay.txt", 1, {41.867190692529562, 0, 29.862513797127729, -4.982074000144129},
+         {false, true, false, false}, {41.8671941728, 0, 29.8625167825, -4.98207534755}, 1.34521859587, true},
+        {"rise.txt", -1, {-19.373565986976246, -0.20777422453824859, 54.067559184560444, -6.842542377830954},
+         {false, false, false, false}, {19.3735601055, 0.207776199292, -54.0675034999, 6.8425446601},
+         6.09773293963, true},
+        {"straight.txt", 1, {4.9441254069189426, 0.78386452084259894, 0.0022318557793253248, 0.00062589451112603689},
+         {false, false, false, false}, {4.94296236651, 0.784224999405, 0.00200785210386, 0.000572819522},
+         2.12516582573, false},
+        {"parabola", 1, {0.99860499459567464, -0.0017411452846887287, 2.9710001620966913, 0.011893439799494919},
+         {false, false, false, false}, {0.998296546698, 0.00152865152384, 1.65974785158, 0.00866564157644},
+         0.000318527853143, false},
+        {"tiny_decay", 1, {4.6916715854453944e-05, 1.6760759378422432e-07, 3.4030236039659624e-05, -2.9211116104974267e-06},
+         {false, false, false, false}, {4.99916251858e-05, -9.13047637573e-10, 2.99679965978e-05, -3.7468475631e-06},
+         1.12184138923e-14, true},
+    };
+    for (const TCase& c : cases) {
+        const TMeasurementSeries series = NamedSeries(c.series, c.sign);
+        const TLeastSquaresFit fit = FitLeastSquares(LeastSquaresProblemOf(series, c.sign, c.fixed, c.search));
+        ASSERT_TRUE(fit.Defined) << c.series << ": " << fit.Why;
+        EXPECT_LE(fit.Rss, c.rss * (1 + 1e-10)) << c.series;
+        if (!c.compareParameters) continue;
+        const double u[4] = {fit.a, fit.b, fit.c, fit.d};
+        for (int i = 0; i < 4; ++i) {
+            const TParameterStatistics& p = fit.Statistics.Parameters[i];
+            if (c.fixed[i]) {
+                EXPECT_EQ(u[i], c.sign * c.search[i]) << c.series << " " << p.Name;
+                continue;
+            }
+            ASSERT_TRUE(p.Se.Defined()) << c.series << " " << p.Name << ": " << p.Se.Why;
+            EXPECT_NEAR(u[i], c.local[i], 1e-3 * *p.Se.Value) << c.series << " " << p.Name;
+        }
+    }
+}
+
 TEST(LeastSquares, ReachesTheCertifiedBoxBodValues)
 {
     TLeastSquaresProblem problem;

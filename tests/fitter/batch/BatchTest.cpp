@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -158,12 +160,12 @@ TEST(Batch, JsonResultNamesTheWinnerAndItsNumbers)
     EXPECT_FALSE(hole["stopped"].get<bool>());
     EXPECT_TRUE(hole["message"].is_null());
 
-    // The statistics beside the report; the polish only when asked for.
+    // The statistics beside the report.
     for (const char* p : {"a", "b", "c", "d"}) EXPECT_GT(result["model"]["se"][p].get<double>(), 0) << p;
     EXPECT_LT(result["comparison"]["p"].get<double>(), 0.05);
     EXPECT_NE(result["comparison"]["verdict"].get<std::string>().find("significant at 5 %"), std::string::npos);
-    EXPECT_TRUE(result["polished"].is_null());
-    EXPECT_EQ(result["reasons"]["polished"], "no polish was asked for");
+    // --polish from older scripts is accepted and changes nothing: the
+    // least-squares answer is always there.
     const nlohmann::json polished =
         nlohmann::json::parse(RunBatch({"--batch", "--json", "--hole", "--polish", "rise.txt"}).out);
     nlohmann::json withPolish = polished["report"], without = hole["report"];
@@ -171,7 +173,9 @@ TEST(Batch, JsonResultNamesTheWinnerAndItsNumbers)
     without.erase(without.size() - 1);
     EXPECT_EQ(withPolish, without);
     EXPECT_EQ(polished["boxes"], hole["boxes"]);
-    EXPECT_NEAR(polished["result"]["polished"]["c"].get<double>(), result["model"]["c"].get<double>(), 1e-3);
+    EXPECT_EQ(polished["result"], result);
+    EXPECT_FALSE(result.contains("polished"));
+    EXPECT_TRUE(result["least_squares"]["fitted"].get<bool>());
 
     const nlohmann::json line = nlohmann::json::parse(RunBatch({"--batch", "--json", "rise.txt"}).out);
     EXPECT_EQ(line["result"]["winner"], "line");
@@ -420,6 +424,39 @@ TEST(BatchLeastSquares, ASearchThatStopsShortIsNotOk)
     EXPECT_EQ(decayRow["status"], "ok");
     EXPECT_LT(std::fabs(decayRow["ls_excess"].get<double>()), 1e-6);
     EXPECT_NEAR(decayRow["ls_time_constant"].get<double>(), 6.1628, 1e-4);
+}
+
+// --search off: the least-squares fit alone, with none of the search's
+// outputs, the same answer as beside the search, under either pattern.
+TEST(BatchLeastSquares, SearchOffGivesTheLeastSquaresFitAlone)
+{
+    TTempFolder folder;
+    WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("three.txt", "n\t3\n1\t1\n2\t2\n3\t2\n");
+    const nlohmann::json with = nlohmann::json::parse(RunBatch({"--batch", "--json", "decay.txt"}).out);
+    std::remove("TESTout.tmp");
+    for (const char* pattern : {"line", "hole", "auto"}) {
+        const TBatchRun run = RunBatch({"--batch", "--json", "--quiet", "--search", "off", "--pattern", pattern,
+                                        "--summary", "s.jsonl", "decay.txt"});
+        EXPECT_EQ(run.exitCode, 0) << pattern;
+        const nlohmann::json object = nlohmann::json::parse(run.out);
+        EXPECT_TRUE(object["report"].empty()) << pattern;
+        EXPECT_EQ(object["boxes"]["Edit5"], "NA") << pattern;
+        EXPECT_TRUE(object["loop_count"].is_null()) << pattern;
+        const nlohmann::json& result = object["result"];
+        EXPECT_TRUE(result["winner"].is_null()) << pattern;
+        EXPECT_EQ(result["reasons"]["winner"], "the search was switched off (--search off)");
+        EXPECT_TRUE(result["model"]["a"].is_null()) << pattern;
+        EXPECT_EQ(result["model"]["reasons"]["a"], "the search was switched off (--search off)");
+        EXPECT_TRUE(result["least_squares"]["excess"].is_null()) << pattern;
+        for (const char* p : {"a", "b", "c", "d", "rss"})
+            EXPECT_EQ(result["least_squares"][p], with["result"]["least_squares"][p]) << pattern << " " << p;
+        EXPECT_FALSE(std::ifstream("TESTout.tmp").good()) << pattern;
+        EXPECT_EQ(nlohmann::json::parse(ReadTextFile("s.jsonl"))["status"], "ok") << pattern;
+    }
+    EXPECT_EQ(RunBatch({"--batch", "--quiet", "--search", "off", "--summary", "s.jsonl", "three.txt"}).exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(ReadTextFile("s.jsonl"))["status"], "no-fit");
+    EXPECT_EQ(RunBatch({"--batch", "--search", "maybe", "decay.txt"}).exitCode, 2);
 }
 
 }  // namespace

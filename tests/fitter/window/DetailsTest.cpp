@@ -25,9 +25,16 @@ TEST(DetailsLines, WhatEachKindOfRunLeaves)
         std::string data;
         std::vector<const char*> starts;   // lines that must be there
         std::vector<const char*> absent;   // and lines that must not
+        bool search = true;
     } cases[] = {
         {"the model fitted", "", {"Winner: the exponential model.", "Line A + B*x", "Model a + b*x", "  rate d/c = ",
-                                  "Line against model: F = "}, {"Polished", "Message"}},
+                                  "Line against model: F = ", "Least squares, global over the rate d/c: k = ",
+                                  "  profile 95% CI: rate [", "  The search's residual sum lies "}, {"Message"}},
+        {"the least-squares fit alone", "", {"The search was switched off", "Least squares, global over the rate d/c: k = ",
+                                             "  Line against model: F = "},
+         {"Winner", "Model a + b*x", "  The search's residual sum"}, false},
+        {"too few points for least squares", "n\t3\n1\t1\n2\t2\n3\t2\n",
+         {"Least squares, global over the rate d/c: no fit ("}, {"Model a + b*x"}},
         {"too few points for the model", "n\t4\n1\t1\n2\t2\n3\t2\n4\t3\n",
          {"The exponential model was not fitted", "Line A + B*x", "  A = 0.5  se "}, {"Model a + b*x"}},
         {"a value with text after it", "n\t5\n1\t1\n2\t2,5\n3\t2\n4\t3\n5\t4\n", {"Warning [W501] data.txt, line 3: "}, {}},
@@ -39,6 +46,7 @@ TEST(DetailsLines, WhatEachKindOfRunLeaves)
         TMemoryFitterWindow window;
         window.boxes[TFitterControl::Edit15] = "data.txt";
         TFitterState state;
+        state.Settings.Search = c.search;
         Button1Click(window, state);
         const Lines lines = DetailsLines(state.LastRun);
         for (const char* start : c.starts) EXPECT_TRUE(HasLineStartingWith(lines, start)) << c.name << ": " << start;

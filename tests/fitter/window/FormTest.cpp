@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QThread>
 #include <QUrl>
 
@@ -32,6 +33,7 @@
 #include "CurveFile.h"
 #include "LongSeries.h"
 #include "MemoryFitterWindow.h"
+#include "StatisticsJson.h"
 #include "TempFolder.h"
 #include "Unit1.h"
 
@@ -396,32 +398,29 @@ TEST(FitterForm, DetailsOfTheLastRunAreOneStepAway)
     EXPECT_TRUE(form.DetailsText->toPlainText().startsWith("Message F124 (\"All of a,b,c,d were checked.\"): "))
         << form.DetailsText->toPlainText().toStdString();
 
-    // The open view follows the next run, and a run without notes leaves no hint.
+    // The open view follows the next run, and a run without notes leaves only
+    // the least-squares answer in the strip.
     for (C fixed : {C::CheckBox1, C::CheckBox2, C::CheckBox3, C::CheckBox4}) form.checks[fixed]->setChecked(false);
     StartOn(form, "decay.txt");
     EXPECT_TRUE(form.DetailsWindow->isVisible());
     EXPECT_TRUE(form.DetailsText->toPlainText().startsWith("Points: 30 present of 30")) << form.DetailsText->toPlainText().toStdString();
     EXPECT_FALSE(form.DetailsText->toPlainText().contains("F124"));
-    EXPECT_EQ(form.StatusLabel->text(), "");
+    EXPECT_TRUE(form.StatusLabel->text().startsWith("<a href=\"details\">Least squares: 3s(n-4) "))
+        << form.StatusLabel->text().toStdString();
 }
 
-TEST(FitterForm, PolishIsAChoiceOfTheReportMenuShownInTheDetailsOnly)
+TEST(FitterForm, TheReportMenuOpensTheDetailsAtTheLeastSquaresAnswer)
 {
     TTempFolder folder;
     WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
     TForm1 form;
-    EXPECT_TRUE(form.CreateReportMenu()->actions().contains(form.PolishAction));
+    EXPECT_TRUE(form.CreateReportMenu()->actions().contains(form.LeastSquaresAction));
     StartOn(form, "decay.txt");
-    const QStringList plain = ReportLines(form);
-    form.PolishAction->setChecked(true);
-    form.DetailsAction->trigger();
+    form.LeastSquaresAction->trigger();
+    EXPECT_TRUE(form.DetailsWindow->isVisible());
+    EXPECT_TRUE(form.DetailsText->textCursor().block().text().startsWith(LeastSquaresHeading))
+        << form.DetailsText->textCursor().block().text().toStdString();
     EXPECT_FALSE(form.DetailsText->toPlainText().contains("Polished"));
-    StartOn(form, "decay.txt");
-    EXPECT_TRUE(form.DetailsText->toPlainText().contains("Polished (Levenberg-Marquardt)"));
-    const QStringList both = ReportLines(form);
-    // The second report repeats the first but for its time line.
-    ASSERT_EQ(both.size(), 2 * plain.size() - 1);
-    for (int i = 1; i < plain.size() - 1; ++i) EXPECT_EQ(both[plain.size() - 1 + i], plain[i]) << i;
 }
 
 TEST(FitterForm, ARiseFitWithLineHearsOfHoleInTheBackground)

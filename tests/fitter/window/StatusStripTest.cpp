@@ -1,9 +1,13 @@
+#include <cmath>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "MemoryFitterWindow.h"
+#include "RunControl.h"
 #include "StatusStrip.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -53,6 +57,39 @@ TEST(StatusStrip, NotesHintCountsWarningsAndNamesTheMessage)
     TRunResult stopped;
     stopped.Notes.Explain("F101", "I can not open an input file.", "No file.");
     EXPECT_EQ(NotesHint(stopped), "Message F101 \xE2\x80\x94 Details (Ctrl+D)");
+}
+
+// After a run the strip shows the least-squares answer, and says when the
+// search stopped short of it.
+TEST(StatusStrip, NotesHintShowsTheLeastSquaresAnswer)
+{
+    const struct {
+        std::string data;
+        const char* hint;
+    } cases[] = {
+        {"", "Least squares: 3s(n-4) 0.672996, time constant 6.163 \xE2\x80\x94 Details (Ctrl+D)"},
+        // A growth to 700 with Hole: the search stops at its c limit.
+        {"growth", "the search stopped short (1 warning) \xE2\x80\x94 Details (Ctrl+D)"},
+    };
+    for (const auto& c : cases) {
+        TTempFolder folder;
+        std::string data = c.data;
+        if (data.empty()) {
+            data = ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt");
+        } else {
+            data = "growth\t60\n";
+            for (int x = 1; x <= 60; ++x)
+                data += std::to_string(x) + "\t" + std::to_string(700 * (1 - std::exp(-x / 12.0)) + 5 * std::sin(1.3 * x)) + "\n";
+        }
+        WriteTextFile("data.txt", data);
+        TMemoryFitterWindow window;
+        window.boxes[TFitterControl::Edit15] = "data.txt";
+        window.SetChecked(TFitterControl::RadioButton2, !c.data.empty());
+        TFitterState state;
+        ASSERT_TRUE(Button1Click(window, state));
+        const std::string hint = NotesHint(state.LastRun);
+        EXPECT_NE(hint.find(c.hint), std::string::npos) << hint;
+    }
 }
 
 }  // namespace
