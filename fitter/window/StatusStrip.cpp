@@ -57,5 +57,5 @@ std::string NotesHint(const TRunResult& run)
     if (!run.Notes.Stop.Code.empty()) hint += (hint.empty() ? "Message " : ", message ") + run.Notes.Stop.Code;
     if (!leastSquares.empty()) hint = leastSquares + (hint.empty() ? "" : " (" + hint + ")");
     if (!run.PatternHint.empty()) hint = run.PatternHint + (hint.empty() ? "" : "; " + hint);
-    return hint + " \xE2\x80\x94 Details (Ctrl+D)";
+    return hint + DetailsLinkText;
 }

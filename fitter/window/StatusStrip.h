@@ -18,3 +18,7 @@ std::string ProgressText(const std::optional<TFitProgress>& progress, long long 
 // first once it is known. Empty when the run left no notes and no
 // least-squares fit.
 std::string NotesHint(const TRunResult& run);
+
+// How every hint ends; a strip too narrow for the whole hint shortens what
+// comes before it.
+constexpr const char* DetailsLinkText = " \xE2\x80\x94 Details (Ctrl+D)";

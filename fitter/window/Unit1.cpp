@@ -12,6 +12,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -238,9 +242,13 @@ void TForm1::CreateDetailsWindow()
 {
     DetailsWindow = new QWidget(this, Qt::Window);
     DetailsWindow->setWindowTitle("Quelfit Details");
-    DetailsWindow->resize(560, 300);
+    // Wide enough for the statistics' longest lines, within the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    DetailsWindow->resize(std::min(720, screen.width() * 9 / 10), std::min(440, screen.height() * 8 / 10));
     DetailsText = new QPlainTextEdit(DetailsWindow);
     DetailsText->setReadOnly(true);
+    // Fixed pitch, so that the correlation tables line up.
+    DetailsText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     DetailsText->setPlaceholderText("The details of a Start run show here once it has ended.");
     auto* layout = new QVBoxLayout(DetailsWindow);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -385,9 +393,16 @@ void TForm1::ShowRunNotes()
     details_ = JoinedLines(DetailsLines(state_.LastRun));
     if (DetailsWindow->isVisible()) DetailsText->setPlainText(details_);
     const QString hint = ToQt(NotesHint(state_.LastRun));
-    // A hint wider than the strip ends in an ellipsis; the whole of it shows as
-    // the strip's tool tip and in the details.
-    const QString shown = StatusLabel->fontMetrics().elidedText(hint, Qt::ElideRight, StatusLabel->width());
+    // A hint wider than the strip is shortened by an ellipsis before the link
+    // text, which always shows; the whole of it shows as the strip's tool tip
+    // and in the details.
+    const QString link = ToQt(DetailsLinkText);
+    QString shown = hint;
+    if (hint.endsWith(link)) {
+        const QFontMetrics metrics = StatusLabel->fontMetrics();
+        const int room = StatusLabel->width() - metrics.horizontalAdvance(link);
+        shown = metrics.elidedText(hint.left(hint.size() - link.size()), Qt::ElideRight, std::max(room, 0)) + link;
+    }
     StatusLabel->setTextFormat(Qt::RichText);
     StatusLabel->setText(hint.isEmpty() ? QString() : "<a href=\"details\">" + shown.toHtmlEscaped() + "</a>");
     StatusLabel->setToolTip(shown == hint ? QString() : hint);

@@ -407,6 +407,8 @@ TEST(FitterForm, DetailsOfTheLastRunAreOneStepAway)
     EXPECT_FALSE(form.DetailsText->toPlainText().contains("F124"));
     EXPECT_TRUE(form.StatusLabel->text().startsWith("<a href=\"details\">Least squares: 3s(n-4) "))
         << form.StatusLabel->text().toStdString();
+    // Too long for the strip: shortened before the link text, never in it.
+    EXPECT_TRUE(form.StatusLabel->text().endsWith("\u2014 Details (Ctrl+D)</a>")) << form.StatusLabel->text().toStdString();
 }
 
 TEST(FitterForm, TheReportMenuOpensTheDetailsAtTheLeastSquaresAnswer)
