@@ -12,6 +12,7 @@ set(QUEL_LAYERS
   "quel_fitlaunch:"
   "quel_fitwindow:quel_run"
   "quel_fitform:quel_fitwindow,quel_fitlaunch,Qt"
+  "quelfit:quel_batch,quel_fitlaunch"
   "quel_figures:quel_common"
   "quel_figurepainter:quel_figures,Qt"
   "quel_plot:quel_common"

@@ -76,6 +76,13 @@ TWindowArguments ReadWindowArguments(const std::vector<std::string>& arguments)
     return result;
 }
 
+std::vector<std::string> WindowProgramCandidates(const std::string& programPath)
+{
+    const std::string::size_type slash = programPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : programPath.substr(0, slash);
+    return {folder + "/quelfit-window", folder + "/" + QUEL_WINDOW_FROM_PROGRAM};
+}
+
 std::string NoDisplayLine()
 {
     return "quelfit: no display: cannot open a window; use --batch to fit without one (quelfit --batch --help)";

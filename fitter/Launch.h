@@ -33,6 +33,10 @@ struct TWindowArguments {
 };
 TWindowArguments ReadWindowArguments(const std::vector<std::string>& arguments);
 
+// Where the window program may be, given this program's own path: beside it
+// (the build tree), then where installation puts it.
+std::vector<std::string> WindowProgramCandidates(const std::string& programPath);
+
 // The line printed instead of opening a window without a display.
 std::string NoDisplayLine();
 

@@ -1,19 +1,14 @@
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QIcon>
-#include <QMessageBox>
+#include <unistd.h>
 
 #include "Batch.h"
 #include "Launch.h"
-#include "Unit1.h"
 
 namespace {
 
@@ -31,36 +26,29 @@ std::string EnvironmentVariable(const char* name)
     return value ? value : "";
 }
 
-int RunWindow(int argc, char* argv[], const std::vector<std::string>& arguments)
+std::string ThisProgram()
+{
+    std::vector<char> path(4096);
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return length > 0 ? std::string(path.data(), static_cast<size_t>(length)) : std::string();
+}
+
+// The window is a program of its own, so that batch mode, help and version
+// never load the window toolkit; it takes this program's place with the same
+// command line.
+int RunWindow(char* argv[], const std::vector<std::string>& arguments)
 {
     if (!DisplayReachable(arguments, EnvironmentVariable)) {
         std::cerr << NoDisplayLine() << "\n";
         return LaunchFailedExitCode;
     }
-    QApplication application(argc, argv);
-    // Qt takes the process locale from the environment; numbers are always
-    // read and written with a decimal point.
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setDesktopFileName("org.quel.Quelfit");
-    QApplication::setWindowIcon(QIcon::fromTheme("org.quel.Quelfit"));
-
-    // Qt has taken its own options out of the command line by now.
-    std::vector<std::string> rest;
-    for (const QString& argument : QApplication::arguments().mid(1)) rest.push_back(argument.toStdString());
-    const TWindowArguments window = ReadWindowArguments(rest);
-    if (!window.Error.empty()) {
-        std::cerr << window.Error << "\n";
-        return LaunchFailedExitCode;
+    std::string tried;
+    for (const std::string& candidate : WindowProgramCandidates(ThisProgram())) {
+        execv(candidate.c_str(), argv);
+        tried += (tried.empty() ? "" : ", ") + candidate + " (" + std::strerror(errno) + ")";
     }
-    try {
-        TForm1 form;
-        if (!window.Path.empty()) form.SetMeasurementPath(QString::fromStdString(window.Path));
-        form.show();
-        application.exec();
-    } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, "Quelfit", QString::fromStdString(error.what()));
-    }
-    return 0;
+    std::cerr << "quelfit: cannot start the window program: " << tried << "\n";
+    return LaunchFailedExitCode;
 }
 
 }  // namespace
@@ -80,5 +68,5 @@ int main(int argc, char* argv[])
     case TLaunchMode::Window:
         break;
     }
-    return RunWindow(argc, argv, arguments);
+    return RunWindow(argv, arguments);
 }

@@ -26,5 +26,10 @@ for id in org.quel.Quelfit org.quel.Quelplot; do
         fail "$id.metainfo.xml does not launch $id.desktop"
 done
 "$prefix/bin/quelfit" --version | grep -qx "quelfit [0-9.]*" || fail "the installed quelfit does not run"
+# The installed quelfit finds the installed window program (whose usage error
+# shows it was reached).
+QT_QPA_PLATFORM=offscreen "$prefix/bin/quelfit" a.txt b.txt 2>&1 |
+    grep -qx "quelfit: one measurement file at most (quelfit --help)" ||
+    fail "the installed quelfit does not start the installed window program"
 
 exit $failed
