@@ -119,6 +119,12 @@ std::vector<TOutputFiles> OutputFilesOf(const std::vector<std::string>& inputs, 
     return outputs;
 }
 
+// --jobs, or one thread per core.
+int ThreadsAllowed(const TBatchOptions& options)
+{
+    return options.jobs > 0 ? options.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 std::string ProgressLine(int done, int total, double elapsed)
 {
     std::string line = "quelfit: " + std::to_string(done) + " of " + std::to_string(total) + " files, " +
@@ -145,19 +151,26 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
     std::mutex mutex;
     std::condition_variable finished;
     int next = 0;
+    const int jobs = std::min(total, ThreadsAllowed(options));
+    // A worker without files left lends its core to --pattern auto's second
+    // pattern in the files still running.
+    TCoreBudget cores(ThreadsAllowed(options) - jobs);
     auto work = [&] {
         for (;;) {
             int index;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                if (next == total || BatchInterrupted) return;
+                if (next == total || BatchInterrupted) {
+                    cores.Give();
+                    return;
+                }
                 index = next++;
             }
             std::ostringstream fileOut, fileErr;
             if (!options.json) fileOut << "==> " << inputs[index] << " <==\n";
             TFileOutcome outcome;
             try {
-                outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true);
+                outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true, &cores);
             } catch (const std::exception& error) {
                 // Out of memory and the like: this file fails, the others go on.
                 outcome.path = inputs[index];
@@ -169,8 +182,6 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
             finished.notify_all();
         }
     };
-    const int jobs = std::max(1, std::min(total, options.jobs > 0 ? options.jobs
-                                                                   : static_cast<int>(std::thread::hardware_concurrency())));
     std::vector<std::thread> workers;
     for (int i = 0; i < jobs; ++i) workers.emplace_back(work);
 
@@ -235,7 +246,8 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
                             options.outDir.empty();
         if (!single) return FitManyFiles(options, inputs, out, err);
         const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
-        const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress);
+        TCoreBudget cores(ThreadsAllowed(options) - 1);
+        const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress, false, &cores);
         if (!options.summaryPath.empty())
             WriteOutputFile(options.summaryPath,
                             SummaryText({SummaryRow(outcome)}, options.summaryPath));

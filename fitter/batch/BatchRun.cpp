@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "JsonText.h"
 #include "Loader.h"
@@ -160,7 +161,8 @@ void PutInPlace(const std::string& from, const std::string& to)
 // One Start with each pattern from the same window and engine memory; the one
 // auto keeps becomes the window, the state and the files, as if it had been
 // run directly.
-bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObserver& observer, json& autoRuns)
+bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObserver& observer, json& autoRuns,
+                       TCoreBudget* cores)
 {
     state.LastRun = TRunResult();
     // The loader refuses its own output file as input whatever the pattern; the
@@ -178,8 +180,34 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
     TFitterState lineState = state, holeState = state;
     lineState.Outputs = scratch.Outputs("line");
     holeState.Outputs = scratch.Outputs("hole");
-    const bool lineEnded = Button1Click(lineWindow, lineState, &observer);
-    const bool holeEnded = Button1Click(holeWindow, holeState, &observer);
+    bool lineEnded = false, holeEnded = false;
+    if (cores && cores->TryTake()) {
+        // The two runs share nothing but the observer: each has its own window,
+        // state, engine memory, files and floating-point flags.
+        std::exception_ptr holeFailure;
+        std::thread hole([&] {
+            try {
+                holeEnded = Button1Click(holeWindow, holeState, &observer);
+            } catch (...) {
+                holeFailure = std::current_exception();
+            }
+        });
+        std::exception_ptr lineFailure;
+        try {
+            lineEnded = Button1Click(lineWindow, lineState, &observer);
+        } catch (...) {
+            lineFailure = std::current_exception();
+        }
+        hole.join();
+        cores->Give();
+        // As one after the other: Line's failure first, and Hole's only after
+        // Line ended.
+        if (lineFailure) std::rethrow_exception(lineFailure);
+        if (holeFailure) std::rethrow_exception(holeFailure);
+    } else {
+        lineEnded = Button1Click(lineWindow, lineState, &observer);
+        holeEnded = Button1Click(holeWindow, holeState, &observer);
+    }
 
     const TPatternRun line{lineEnded, lineState.LastRun.Fit}, hole{holeEnded, holeState.LastRun.Fit};
     const bool keepHole = ChoosePattern(line, hole) == TPattern::Hole;
@@ -197,6 +225,20 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
 }
 
 }  // namespace
+
+bool TCoreBudget::TryTake()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_ <= 0) return false;
+    --free_;
+    return true;
+}
+
+void TCoreBudget::Give()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++free_;
+}
 
 TInterruptHandler::TInterruptHandler() : previous_(std::signal(SIGINT, OnInterrupt))
 {
@@ -220,6 +262,7 @@ TBatchObserver::TBatchObserver(double timeLimit, bool showProgress, std::ostream
 
 void TBatchObserver::OnProgress(const TFitProgress& progress)
 {
+    std::lock_guard<std::mutex> lock(progressMutex_);
     if (!showProgress_ || SecondsSince(lastShown_) < 0.2) return;
     lastShown_ = TBatchClock::now();
     std::string line = "quelfit: " + std::to_string(progress.Passes) + " passes";
@@ -239,12 +282,13 @@ bool TBatchObserver::StopRequested()
 
 void TBatchObserver::Finish()
 {
+    std::lock_guard<std::mutex> lock(progressMutex_);
     if (shown_) err_ << "\r\x1b[K" << std::flush;
     shown_ = false;
 }
 
 TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
-                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey)
+                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey, TCoreBudget* cores)
 {
     const TBatchClock::time_point start = TBatchClock::now();
     TFileOutcome outcome;
@@ -262,7 +306,7 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
         // The least-squares fit is the same under either pattern.
         if (options.pattern == "auto" && state.Settings.Search) {
             try {
-                reachedEnd = StartBothPatterns(window, state, observer, autoRuns);
+                reachedEnd = StartBothPatterns(window, state, observer, autoRuns, cores);
             } catch (const std::exception& error) {
                 EndRunWithError(window, state.LastRun, error);
                 reachedEnd = false;

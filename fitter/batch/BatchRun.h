@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -69,6 +70,21 @@ private:
     const bool showProgress_;
     std::ostream& err_;
     bool shown_ = false;
+    std::mutex progressMutex_;  // both patterns of auto may report at once
+};
+
+// The cores batch mode may keep busy beside the threads it already runs
+// (--jobs counts every thread): with one free, --pattern auto runs its two
+// patterns at once.
+class TCoreBudget {
+public:
+    explicit TCoreBudget(int freeCores) : free_(freeCores) {}
+    bool TryTake();
+    void Give();
+
+private:
+    std::mutex mutex_;
+    int free_;
 };
 
 // What fitting one measurement file came to.
@@ -84,6 +100,9 @@ struct TFileOutcome {
 // from the options, fresh engine memory; `repeat` Starts, the boxes carrying
 // over between them. Prints what each Start showed on `out` and `err` as batch
 // mode always has (plain report lines, or one JSON object per Start with
-// `fileKey` added when given).
+// `fileKey` added when given). With --pattern auto the second pattern runs on
+// a core of `cores` when one is free, with the same outcome as one after the
+// other.
 TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
-                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey = false);
+                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey = false,
+                     TCoreBudget* cores = nullptr);

@@ -210,18 +210,20 @@ TEST(BatchAutoPattern, KeepsThePatternWhoseModelFitsExactlyAsADirectRun)
 {
     // rise.txt fits the model only with Hole, decay.txt only with Line. Two
     // Starts each: the second shows that the engine memory auto leaves is the
-    // direct run's.
+    // direct run's. With one thread the patterns run one after the other, with
+    // two at once; nothing may tell the two apart.
     const struct {
         const char* example;
         const char* direct;
     } cases[] = {{"rise.txt", "hole"}, {"decay.txt", "line"}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases) for (const char* jobs : {"1", "2"}) {
         TTempFolder folder;
         WriteTextFile(c.example, ReadTextFile(std::string(QUEL_EXAMPLES) + "/" + c.example));
         const TRecordedRuns direct = RecordRuns({"--batch", "--json", "--repeat", "2", "--pattern", c.direct, c.example});
         std::filesystem::remove("TESTout.TXT");
         std::filesystem::remove("TESTout.tmp");
-        const TRecordedRuns chosen = RecordRuns({"--batch", "--json", "--repeat", "2", "--pattern", "auto", c.example});
+        const TRecordedRuns chosen =
+            RecordRuns({"--batch", "--json", "--repeat", "2", "--jobs", jobs, "--pattern", "auto", c.example});
         EXPECT_EQ(chosen.exitCode, direct.exitCode);
         ASSERT_EQ(chosen.runs.size(), 2u);
         for (int run = 0; run < 2; ++run) {
