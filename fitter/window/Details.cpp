@@ -13,6 +13,17 @@ std::string WarningLine(const TWarning& warning)
     return "[" + warning.Code + "] " + (where.empty() ? "" : where + ": ") + warning.Text;
 }
 
+// The report's rule, which the statistics further down do not decide.
+std::string WinnerLine(const TFitSummary& fit)
+{
+    const std::string model = "the model's 3s(n-4) " + RealToGeneralText(fit.Engine.ThreeSN4, 6);
+    const std::string line = "the line's 3s(n-2) " + RealToGeneralText(fit.Line.ThreeSN2, 6);
+    const std::string rule = " (the smaller spread wins, a tie goes to the line; the F test, AIC and BIC "
+                             "below weigh the model's extra parameters instead).";
+    return fit.Winner == TWinner::Model ? "Winner: the exponential model: " + model + " is below " + line + rule
+                                        : "Winner: the straight line: " + model + " is not below " + line + rule;
+}
+
 void AddFit(const TFitSummary& fit, std::vector<std::string>& lines)
 {
     lines.push_back("Points: " + IntegerToText(fit.m) + " present of " + IntegerToText(fit.n) + ", " +
@@ -28,14 +39,22 @@ void AddFit(const TFitSummary& fit, std::vector<std::string>& lines)
     case TModelStatus::SearchOff:
         lines.push_back("The search was switched off: the least-squares fit alone.");
         break;
-    case TModelStatus::Fitted:
-        lines.push_back("The search ended with code " + IntegerToText(fit.Engine.ReturnCode) + " after " +
-                        IntegerToText(fit.Engine.Passes) + " passes.");
+    case TModelStatus::Fitted: {
+        // Passes count both phases; the report's Loop= only the last.
+        const long long passes = fit.Engine.Passes, loop = fit.Engine.LoopCount;
+        std::string line = "The search ended with code " + IntegerToText(fit.Engine.ReturnCode) + " after " +
+                           IntegerToText(passes) + " passes";
+        line += passes == loop ? " (the report's Loop=)."
+                               : " in all; the report's Loop= " + IntegerToText(loop) +
+                                     " counts those since the search restarted.";
+        lines.push_back(line);
         break;
     }
-    if (fit.Model != TModelStatus::SearchOff)
-        lines.push_back(std::string("Winner: ") +
-                        (fit.Winner == TWinner::Model ? "the exponential model" : "the straight line") + ".");
+    }
+    if (fit.Model == TModelStatus::Fitted)
+        lines.push_back(WinnerLine(fit));
+    else if (fit.Model == TModelStatus::TooFewPoints)
+        lines.push_back("Winner: the straight line, the only fit there is.");
     if (!fit.Analysis) return;
     const TFitAnalysis& analysis = *fit.Analysis;
     lines.push_back("");

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include "Details.h"
+#include "DialogFolder.h"
 #include "Launch.h"
 #include "RunControl.h"
 #include "StatisticsJson.h"
@@ -539,6 +540,8 @@ void TForm1::Button7Click()
 
 void TForm1::Button8Click()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), ".");
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), ToQt(DialogFolder(ReadBoxText(TFitterControl::Edit15))),
+        "Measurement files (*.txt);;All files (*)");
     if (!path.isEmpty()) SetMeasurementPath(path);
 }

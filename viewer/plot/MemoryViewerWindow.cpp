@@ -30,8 +30,9 @@ void TMemoryViewerWindow::SetButtonCaption(const std::string& text)
     buttonCaption = text;
 }
 
-std::optional<std::string> TMemoryViewerWindow::ChooseFileName()
+std::optional<std::string> TMemoryViewerWindow::ChooseFileName(const std::string& folder)
 {
+    dialogFolder = folder;
     return chosenFileName;
 }
 

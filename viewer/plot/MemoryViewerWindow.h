@@ -22,7 +22,7 @@ public:
     bool IsBoxChecked(TViewerControl box) override;
     void AppendReportLine(const std::string& text) override;
     void SetButtonCaption(const std::string& text) override;
-    std::optional<std::string> ChooseFileName() override;
+    std::optional<std::string> ChooseFileName(const std::string& folder) override;
     TPlotCanvas& Canvas() override;
     void ShowConversionError(const std::string& text, TNumberKind kind) override;
     void ShowErrorMessage(const std::string& text) override;
@@ -31,6 +31,7 @@ public:
     bool radioButton1Checked = false;
     std::string buttonCaption = "Graph";
     std::optional<std::string> chosenFileName;  // what the dialog answers
+    std::optional<std::string> dialogFolder;    // where it was opened
     std::vector<std::string> report;            // the lines appended to Memo1
     std::vector<std::string> messageBoxes;      // every error message box's text
     TRecordingCanvas canvas;

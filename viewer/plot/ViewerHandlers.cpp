@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "DialogFolder.h"
 #include "PlotSteps.h"
 
 namespace {
@@ -29,7 +30,8 @@ bool Button1Click(TViewerWindow& window)
 
 void Button2Click(TViewerWindow& window)
 {
-    if (const std::optional<std::string> path = window.ChooseFileName()) {
+    const std::string folder = DialogFolder(window.ReadBoxText(TViewerControl::Edit3));
+    if (const std::optional<std::string> path = window.ChooseFileName(folder)) {
         window.WriteBoxText(TViewerControl::Edit3, *path);
     }
 }

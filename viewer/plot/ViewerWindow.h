@@ -48,8 +48,9 @@ public:
     virtual void AppendReportLine(const std::string& text) = 0;
     // The caption of Button1 (Graph).
     virtual void SetButtonCaption(const std::string& text) = 0;
-    // The open-file dialog: the chosen path, or nothing when cancelled.
-    virtual std::optional<std::string> ChooseFileName() = 0;
+    // The open-file dialog, opened in `folder` (empty: the current one): the
+    // chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> ChooseFileName(const std::string& folder) = 0;
     virtual TPlotCanvas& Canvas() = 0;
     // An error message box with ConversionErrorText(text, kind).
     virtual void ShowConversionError(const std::string& text, TNumberKind kind) = 0;

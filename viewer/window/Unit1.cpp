@@ -148,9 +148,10 @@ void TForm1::SetButtonCaption(const std::string& text)
     Button1->setText(ToQt(text));
 }
 
-std::optional<std::string> TForm1::ChooseFileName()
+std::optional<std::string> TForm1::ChooseFileName(const std::string& folder)
 {
-    const QString path = QFileDialog::getOpenFileName(this);
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(folder),
+                                                      "Curve files (*.tmp);;All files (*)");
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

@@ -36,7 +36,7 @@ public:
     bool IsBoxChecked(TViewerControl box) override;
     void AppendReportLine(const std::string& text) override;
     void SetButtonCaption(const std::string& text) override;
-    std::optional<std::string> ChooseFileName() override;
+    std::optional<std::string> ChooseFileName(const std::string& folder) override;
     TPlotCanvas& Canvas() override;
     void ShowConversionError(const std::string& text, TNumberKind kind) override;
     void ShowErrorMessage(const std::string& text) override;

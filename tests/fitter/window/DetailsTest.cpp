@@ -27,7 +27,9 @@ TEST(DetailsLines, WhatEachKindOfRunLeaves)
         std::vector<const char*> absent;   // and lines that must not
         bool search = true;
     } cases[] = {
-        {"the model fitted", "", {"Winner: the exponential model.", "Line A + B*x", "Model a + b*x", "  rate d/c = ",
+        {"the model fitted", "", {"The search ended with code 1 after 1530 passes (the report's Loop=).",
+                                  "Winner: the exponential model: the model's 3s(n-4) 0.672996 is below the line's "
+                                  "3s(n-2) 10.7799 (the smaller spread wins", "Line A + B*x", "Model a + b*x", "  rate d/c = ",
                                   "Line against model: F = ", "Least squares, global over the rate d/c: k = ",
                                   "  profile 95% CI: rate [", "  The search's residual sum lies "}, {"Message"}},
         {"the least-squares fit alone", "", {"The search was switched off", "Least squares, global over the rate d/c: k = ",
@@ -36,7 +38,8 @@ TEST(DetailsLines, WhatEachKindOfRunLeaves)
         {"too few points for least squares", "n\t3\n1\t1\n2\t2\n3\t2\n",
          {"Least squares, global over the rate d/c: no fit ("}, {"Model a + b*x"}},
         {"too few points for the model", "n\t4\n1\t1\n2\t2\n3\t2\n4\t3\n",
-         {"The exponential model was not fitted", "Line A + B*x", "  A = 0.5  se "}, {"Model a + b*x"}},
+         {"The exponential model was not fitted", "Winner: the straight line, the only fit there is.", "Line A + B*x",
+          "  A = 0.5  se "}, {"Model a + b*x"}},
         {"a value with text after it", "n\t5\n1\t1\n2\t2,5\n3\t2\n4\t3\n5\t4\n", {"Warning [W501] data.txt, line 3: "}, {}},
         {"stopped by a message", "n\t3\n1\tNA\n2\t5\n3\n", {"Message F123 (\"Low data quality!!\"): "}, {"Winner"}},
     };

@@ -203,9 +203,14 @@ TEST(ViewerHandlers, ReadPutsTheChosenPathIntoEdit3)
     TMemoryViewerWindow window;
     Button2Click(window);  // cancelled
     EXPECT_EQ(window.boxes[TViewerControl::Edit3], "TESTout.tmp");
+    EXPECT_EQ(window.dialogFolder, "");  // TESTout.tmp: the current folder
     window.chosenFileName = "/data/run 7.tmp";
     Button2Click(window);
     EXPECT_EQ(window.boxes[TViewerControl::Edit3], "/data/run 7.tmp");
+    // The dialog opens where the box's file is.
+    window.boxes[TViewerControl::Edit3] = std::string(QUEL_EXAMPLES) + "/decay.txt";
+    Button2Click(window);
+    EXPECT_EQ(window.dialogFolder, std::string(QUEL_EXAMPLES));
 }
 
 }  // namespace
