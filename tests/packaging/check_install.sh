@@ -24,7 +24,15 @@ for id in org.quel.Quelfit org.quel.Quelplot; do
         fail "$id.metainfo.xml is not valid"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/share/metainfo/$id.metainfo.xml" ||
         fail "$id.metainfo.xml does not launch $id.desktop"
+    # Each window says which entry it belongs to, and neither entry offers
+    # itself for every text file.
+    grep -qx "StartupWMClass=$program" "$desktop" || fail "$id.desktop names no StartupWMClass $program"
+    grep -q "^MimeType=" "$desktop" && fail "$id.desktop claims file types that are not its own"
+    gzip -dc "$prefix/share/man/man1/$program.1.gz" 2>/dev/null | grep -qi "^\.TH $program 1" ||
+        fail "the manual page of $program is not installed or does not read"
 done
+[ -s "$prefix/share/doc/quel/copyright" ] && [ -s "$prefix/share/doc/quel/changelog.gz" ] ||
+    fail "the copyright file or the changelog is not installed"
 "$prefix/bin/quelfit" --version | grep -qx "quelfit [0-9.]*" || fail "the installed quelfit does not run"
 # The installed quelfit finds the installed window program (whose usage error
 # shows it was reached).
