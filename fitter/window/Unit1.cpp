@@ -171,6 +171,7 @@ void TForm1::CreateControls()
 
     label("ReadFile", 2, 33);
     edit(TFitterControl::Edit15, "Read File", 1, 47, 351, 23);
+    connect(edits.at(TFitterControl::Edit15), &QLineEdit::textChanged, this, &TForm1::PathChanged);
     Button8 = button(" <<= File Select", 355, 48, 90, 21);
 
     label("Fixed", 0, 71);
@@ -291,6 +292,41 @@ void TForm1::WriteBoxText(TFitterControl box, const std::string& text)
     QLineEdit* edit = edits.at(box);
     edit->setText(ToQt(text));
     edit->setCursorPosition(0);
+    if (box == TFitterControl::Edit5 || box == TFitterControl::Edit6 || box == TFitterControl::Edit7 ||
+        box == TFitterControl::Edit8) {
+        answersWritten_ = true;
+        answersFile_ = edits.at(TFitterControl::Edit15)->text();
+        MarkAnswers(true, QString());
+    }
+}
+
+void TForm1::MarkAnswers(bool current, const QString& why)
+{
+    for (TFitterControl box : {TFitterControl::Edit5, TFitterControl::Edit6, TFitterControl::Edit7,
+                               TFitterControl::Edit8}) {
+        QLineEdit* edit = edits.at(box);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, current ? QApplication::palette().color(QPalette::Text)
+                                                 : QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        edit->setPalette(palette);
+        // The whole number where the box is too narrow for it.
+        edit->setToolTip(current ? edit->text() : why);
+        edit->setProperty("stale", !current);
+    }
+}
+
+void TForm1::MarkAnswersAfterRun()
+{
+    if (answersWritten_ || edits.at(TFitterControl::Edit5)->text() == "NA") return;
+    MarkAnswers(false, "From the run on " + answersFile_ +
+                           "; the last Start did not write the Answer boxes (see Details).");
+}
+
+void TForm1::PathChanged()
+{
+    if (edits.at(TFitterControl::Edit5)->text() == "NA" || start_.Running()) return;
+    if (edits.at(TFitterControl::Edit15)->text() == answersFile_) return;
+    MarkAnswers(false, "From the run on " + answersFile_ + ", not the file in the path box.");
 }
 
 bool TForm1::IsBoxChecked(TFitterControl box)
@@ -337,6 +373,7 @@ void TForm1::Button1Click()
     if (start_.Running()) return;
     patternHint_.Stop();
     engineBeforeRun_ = state_.Engine;
+    answersWritten_ = false;
     SetStartCaption("Running...");
     start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
     if (start_.WaitUntilEnded(QuickRunLimit)) {
@@ -376,6 +413,7 @@ void TForm1::EndRun()
     StopButton->setEnabled(false);
     ShowRunNotes();
     run->Replay(*this);
+    MarkAnswersAfterRun();
     const TRunResult& last = state_.LastRun;
     if (last.ReachedEnd && last.Fit && last.Fit->Model != TModelStatus::Stopped) {
         patternHint_.Begin(state_.Series, *last.Fit, engineBeforeRun_, [this] {

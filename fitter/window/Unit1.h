@@ -116,6 +116,13 @@ private:
     void ShowPatternHint();
     void AbandonRun();
     bool AcceptsDrop(const QMimeData* mime) const;
+    // The Answer boxes show what the last run that wrote them found; once they
+    // no longer belong to the file in the path box or to the last run, their
+    // text turns grey and their tool tip says whose they are; otherwise the
+    // tool tip holds the whole number.
+    void MarkAnswers(bool current, const QString& why);
+    void MarkAnswersAfterRun();
+    void PathChanged();
 
     TFitterState state_;  // the program-lifetime state of the fitter; the worker's while a run is on
     TBackgroundStart start_;
@@ -126,4 +133,6 @@ private:
     QPointer<QWidget> focusBeforeRun_;
     QString details_;  // the last run's details, for the view
     int reportLineCount_ = 1;
+    bool answersWritten_ = false;  // the last run wrote the Answer boxes
+    QString answersFile_;          // the file of the run that wrote them last
 };

@@ -212,7 +212,11 @@ TEST(FitterForm, ALongFitCanBeWatchedAndStoppedAsIfItHadNeverRun)
 
     // The quick run above was shown at once; its worker's late notice must not
     // be taken for the end of this one.
+    EXPECT_FALSE(form.edits[C::Edit5]->property("stale").toBool());
     form.edits[C::Edit15]->setText("long.txt");
+    // Another file in the path box: the Answer boxes are marked as the old file's.
+    EXPECT_TRUE(form.edits[C::Edit5]->property("stale").toBool());
+    EXPECT_TRUE(form.edits[C::Edit8]->toolTip().startsWith("From the run on decay.txt"));
     form.Button1->click();
     ASSERT_TRUE(ProgressShown(form));
     EXPECT_TRUE(form.Running());
@@ -236,6 +240,10 @@ TEST(FitterForm, ALongFitCanBeWatchedAndStoppedAsIfItHadNeverRun)
     EXPECT_TRUE(lines.back().contains(QRegularExpression("^Stopped after [1-9][0-9]*000 passes\\.$")))
         << lines.back().toStdString();
     EXPECT_EQ(AnswerBoxes(form), answers);
+    // ... and still marked so after the stopped run, which wrote none.
+    EXPECT_TRUE(form.edits[C::Edit5]->property("stale").toBool());
+    EXPECT_TRUE(form.edits[C::Edit5]->toolTip().contains("the last Start did not write the Answer boxes"))
+        << form.edits[C::Edit5]->toolTip().toStdString();
     EXPECT_EQ(ReadTextFile(CurveFileName), curve);
     EXPECT_EQ(form.Button1->text(), "Start");
     for (QWidget* input : Inputs(form)) EXPECT_TRUE(input->isEnabled());
@@ -243,6 +251,8 @@ TEST(FitterForm, ALongFitCanBeWatchedAndStoppedAsIfItHadNeverRun)
 
     // The next Start gives what it gives on a window that never ran the long fit.
     StartOn(form, "decay.txt");
+    EXPECT_FALSE(form.edits[C::Edit5]->property("stale").toBool());
+    EXPECT_EQ(form.edits[C::Edit8]->toolTip(), form.edits[C::Edit8]->text());
     QStringList stopped = MaskedReport(form);
     stopped.removeAt(linesBefore);
     TForm1 fresh;
