@@ -1,5 +1,6 @@
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,43 @@ TEST(LeastSquares, NoRateOfADenseScanDoesBetter)
         }
         EXPECT_LE(fit.Rss, best * (1 + 1e-12)) << "scan found " << best << " at k = " << bestK;
         EXPECT_NEAR(fit.K, bestK, (fit.KHigh - fit.KLow) / 20000);
+    }
+}
+
+// The same on random series of every kind (rises, decays, drifts, noise of
+// any size, uneven x): whatever the sum's landscape, no scanned rate does
+// better. The scan's sums are those of actual coefficients, so none of them
+// can lie below the true minimum at its rate.
+TEST(LeastSquares, NoRateOfADenseScanDoesBetterOnRandomSeries)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> normal(0, 1);
+    for (int series = 0; series < 30; ++series) {
+        TLeastSquaresProblem problem;
+        const int m = 8 + static_cast<int>(unit(random) * 70);
+        const double scale = std::pow(10.0, -4 + 8 * unit(random));
+        const double rate = (unit(random) < 0.5 ? -1 : 1) * std::pow(10.0, -3 + 3 * unit(random));
+        const double amplitude = scale * normal(random), slope = scale * 0.01 * normal(random);
+        const double noise = scale * std::pow(10.0, -3 + 3 * unit(random));
+        double x = 10 * normal(random);
+        for (int i = 0; i < m; ++i) {
+            x += series % 2 == 0 ? 1.0 : 0.1 + 2 * unit(random);
+            problem.X.push_back(x);
+            problem.Y.push_back(scale + slope * x + amplitude * std::exp(rate * (x - problem.X[0])) +
+                                noise * normal(random));
+        }
+        const TLeastSquaresFit fit = FitLeastSquares(problem);
+        ASSERT_TRUE(fit.Defined) << series << ": " << fit.Why;
+        double best = INFINITY, bestK = 0;
+        const double step = (fit.KHigh - fit.KLow) / 2000;
+        for (double k = fit.KLow; k <= fit.KHigh; k += step) {
+            if (k == 0) continue;
+            const double rss = ScanRss(problem, k);
+            if (rss < best) best = rss, bestK = k;
+        }
+        EXPECT_LE(fit.Rss, best * (1 + 1e-9)) << series << ": scan found " << best << " at k = " << bestK
+                                              << ", the fit " << fit.Rss << " at k = " << fit.K;
     }
 }
 
