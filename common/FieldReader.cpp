@@ -150,12 +150,17 @@ std::optional<double> ReadWholeDecimal(std::string_view text, char mark)
     if (i != text.size()) return std::nullopt;
 
     // from_chars takes neither a plus sign nor a comma.
-    std::string number(text.substr(text[0] == '+' ? 1 : 0));
-    if (mark != '.') std::replace(number.begin(), number.end(), mark, '.');
+    if (text[0] == '+') text.remove_prefix(1);
+    std::string copy;
+    if (mark != '.') {
+        copy.assign(text);
+        std::replace(copy.begin(), copy.end(), mark, '.');
+        text = copy;
+    }
     double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) value = ParseDecimalNumber(number.data(), number.size());
-    else if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) value = ParseDecimalNumber(text.data(), text.size());
+    else if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     if (std::isinf(value)) return std::nullopt;
     return value;
 }
