@@ -1,5 +1,5 @@
-// Batch mode's pieces: the options as parsed, one measurement file fitted with
-// a window and state of its own, the progress and stop observer, and Ctrl-C.
+// Batch mode's pieces: the options as parsed, one measurement file (or each
+// series of a table) fitted with a window and state of its own, the progress and stop observer, and Ctrl-C.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,9 @@ struct TBatchOptions {
     bool quiet = false;
     bool polish = false;
     double timeLimit = 0;  // seconds per Start; 0 for none
+    std::optional<std::string> x;  // a table's x column; none: the row's number
+    std::vector<std::string> y;    // a table's y columns; none: every one holding a number
+    bool decimalComma = false;
     std::vector<std::string> inputs;
     std::string outDir;
     std::string summaryPath;
@@ -70,9 +73,9 @@ private:
     bool shown_ = false;
 };
 
-// What fitting one measurement file came to.
+// What fitting one measurement file, or one series of a table, came to.
 struct TFileOutcome {
-    std::string path;
+    std::string path;  // a table's series: "file:column"
     bool reachedEnd = true;  // every Start reached its end
     TRunResult last;         // the last Start's result
     nlohmann::json autoRuns;  // with --pattern auto: both patterns' spreads, codes and winners
@@ -86,3 +89,17 @@ struct TFileOutcome {
 // `fileKey` added when given).
 TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
                      std::ostream& out, std::ostream& err, bool showProgress, bool fileKey = false);
+
+// Whether an input is read as a table: a name ending in .csv or .tsv (in any
+// case), or any input when --x, --y or --decimal-comma is given, none of which
+// a measurement file knows.
+bool IsTableInput(const TBatchOptions& options, const std::string& path);
+
+// Reads the table at `path` and fits each of its series as FitFile fits a
+// file, with the series' name "path:column" (a header line "==> path:column
+// <==" before each in plain output; "file" and "series" keys in JSON). A table
+// writes no echo or curve file. One outcome per series, or one outcome whose
+// run stopped with F141 naming the line and column when the table cannot be
+// read; nothing is fitted from it then.
+std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::string& path, std::ostream& out,
+                                       std::ostream& err, bool showProgress);

@@ -1,9 +1,11 @@
 #include "BatchSummary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "FitDriver.h"
 #include "JsonText.h"
+#include "Messages.h"
 #include "NumberText.h"
 #include "ResultJson.h"
 
@@ -22,11 +24,20 @@ nlohmann::json At(const nlohmann::json& object, std::initializer_list<const char
     return *value;
 }
 
+// A value read only in part ("37,239" read as 37) keeps a row from "ok".
+bool ValueReadInPart(const TRunNotes& notes)
+{
+    return std::any_of(notes.Warnings.begin(), notes.Warnings.end(),
+                       [](const TWarning& warning) { return warning.Code == MessageCode::TextAfterNumber; });
+}
+
 std::string Status(const TFileOutcome& outcome)
 {
     if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
-    if (outcome.reachedEnd)
-        return outcome.last.Fit && !StoppedShortWhy(*outcome.last.Fit).empty() ? "stopped-short" : "ok";
+    if (outcome.reachedEnd) {
+        if (outcome.last.Fit && !StoppedShortWhy(*outcome.last.Fit).empty()) return "stopped-short";
+        return ValueReadInPart(outcome.last.Notes) ? "warnings" : "ok";
+    }
     return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
 }
 

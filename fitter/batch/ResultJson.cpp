@@ -7,8 +7,9 @@ namespace {
 
 using nlohmann::json;
 
-const char* NotFittedWhy(const TFitSummary& fit)
+std::string NotFittedWhy(const TFitSummary& fit)
 {
+    if (fit.Model == TModelStatus::NotRun) return "the search did not run: " + fit.NotRunWhy;
     return fit.Model == TModelStatus::Stopped ? "the search was stopped"
                                               : "the exponential model needs at least five points";
 }
@@ -17,7 +18,7 @@ const char* NotFittedWhy(const TFitSummary& fit)
 // whatever the run came to; each undefined one with its reason.
 json NotFittedModel(const TFitSummary& fit)
 {
-    const char* why = NotFittedWhy(fit);
+    const std::string why = NotFittedWhy(fit);
     json object = {{"points", fit.ValidCount}, {"passes", fit.Engine.Passes}};
     json reasons = json::object();
     for (const char* field : {"a", "b", "c", "d", "rss", "dof", "sigma", "spread", "r2", "code", "converged",
@@ -99,6 +100,12 @@ json ResultJson(const TFitSummary& fit)
     result["comparison"] = ComparisonObject(fit);
     result["least_squares"] = LeastSquaresWithExcess(fit);
     json reasons = json::object();
+    // A table's series the search cannot take: no model and no judgement of
+    // the search's, only the least-squares answer (with its own comparison).
+    if (fit.Model == TModelStatus::NotRun) {
+        result["winner"] = result["model"] = result["comparison"] = nullptr;
+        reasons["winner"] = reasons["model"] = reasons["comparison"] = NotFittedWhy(fit);
+    }
     if (fit.Analysis->Polished) {
         result["polished"] = PolishedJson(*fit.Analysis->Polished);
     } else {
