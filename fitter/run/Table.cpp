@@ -365,21 +365,21 @@ std::string ColumnList(const TCells& cells)
     return list;
 }
 
-std::size_t ResolveColumn(const TCells& cells, const std::string& spec, const std::string& path)
+std::size_t ResolveColumn(const TCells& cells, const std::string& wanted, const std::string& path)
 {
     for (std::size_t i = 0; i < cells.Width(); ++i)
-        if (cells.Names[i] == spec) return i;
-    const bool number = !spec.empty() && std::all_of(spec.begin(), spec.end(), IsDigit) && spec.size() < 9;
+        if (cells.Names[i] == wanted) return i;
+    const bool number = !wanted.empty() && std::all_of(wanted.begin(), wanted.end(), IsDigit) && wanted.size() < 9;
     if (number) {
-        const std::size_t index = std::stoul(spec);
+        const std::size_t index = std::stoul(wanted);
         if (index >= 1 && index <= cells.Width()) return index - 1;
     }
     const std::string where = cells.HeaderLine ? path + ", line " + IntegerToText(cells.HeaderLine) : path;
     if (!cells.HeaderLine || number)
-        throw ETableError(where + ": there is no column " + spec + "; the table has " +
+        throw ETableError(where + ": there is no column " + wanted + "; the table has " +
                           IntegerToText(static_cast<long long>(cells.Width())) + " columns" +
                           (cells.HeaderLine ? ": " + ColumnList(cells) : std::string(" and no header")));
-    throw ETableError(where + ": there is no column '" + spec + "'; the header names " + ColumnList(cells));
+    throw ETableError(where + ": there is no column '" + wanted + "'; the header names " + ColumnList(cells));
 }
 
 bool HoldsNumbers(const TCells& cells, std::size_t column)
@@ -395,8 +395,8 @@ std::vector<std::size_t> YColumns(const TCells& cells, const TTableOptions& opti
                                   const std::string& path)
 {
     std::vector<std::size_t> columns;
-    for (const std::string& spec : options.Y) {
-        const std::size_t column = ResolveColumn(cells, spec, path);
+    for (const std::string& wanted : options.Y) {
+        const std::size_t column = ResolveColumn(cells, wanted, path);
         if (x && column == *x)
             throw ETableError(path + ": " + ColumnText(cells, column) + " is the x column and cannot be a y column too");
         if (std::find(columns.begin(), columns.end(), column) != columns.end())

@@ -225,6 +225,20 @@ TEST(TableBatch, TheUsersExportEverySeriesNamedByFileAndColumn)
     }
 }
 
+TEST(TableBatch, EachYOptionNamesOneColumnAndLeavesTheFilesAlone)
+{
+    TTempFolder folder;
+    WriteTextFile("three.txt", "t v w u\n1 5 9 2\n2 4 8 3\n3 3.5 7.5 3.5\n4 3.3 7.3 3.7\n5 3.2 7.2 3.8\n");
+    const TBatchRun run = RunBatch({"--batch", "--json", "--y", "w", "--y", "v", "three.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]["series"], "three.txt:w");  // in the order asked for
+    EXPECT_EQ(objects[1]["series"], "three.txt:v");
+    // x is the row number, 1 ... 5, so the search ran.
+    EXPECT_TRUE(objects[0]["result"]["model"].is_object());
+}
+
 TEST(TableBatch, ABadTableIsOneRowWithItsLineAndColumnAndTheOthersGoOn)
 {
     TTempFolder folder;

@@ -195,6 +195,15 @@ TEST(ReadTableFile, RefusesFoldersMissingFilesAndReadsTheRest)
     options.X = "t";
     EXPECT_EQ(ReadTableFile("k.csv", options).Series.at(0).Y, std::vector<double>{1.5});
     EXPECT_THROW(ReadTableFile("nothing.csv", options), ETableError);
+    // A 2 GB file (sparse, so the test writes nothing) is refused before a byte is read.
+    std::ofstream("huge.csv").put('t');
+    std::filesystem::resize_file("huge.csv", std::uintmax_t(2) << 30);
+    try {
+        ReadTableFile("huge.csv", options);
+        ADD_FAILURE();
+    } catch (const ETableError& error) {
+        EXPECT_STREQ(error.what(), "huge.csv holds 2147483648 bytes; a table above 1073741824 bytes (1 GiB) is not read");
+    }
     std::filesystem::create_directory("dir.csv");
     try {
         ReadTableFile("dir.csv", options);
