@@ -118,12 +118,12 @@ TCellKind Classify(std::string_view cell)
 // --- Splitting into records --------------------------------------------------
 
 // The records of the text, each a row of fields with the line it starts on.
-// Fields are views into the text, or into `unquoted` for a quoted field that
-// held a doubled quote.
+// Fields are views into the text, or into `unquoted` (which must outlive
+// them) for a quoted field that held a doubled quote.
 class TRecords {
 public:
-    TRecords(std::string_view text, char separator, const std::string& path)
-        : text_(text), separator_(separator), path_(path)
+    TRecords(std::string_view text, char separator, const std::string& path, std::deque<std::string>& unquoted)
+        : text_(text), separator_(separator), path_(path), unquoted_(unquoted)
     {
     }
 
@@ -226,7 +226,7 @@ private:
     std::size_t pos_ = 0;
     int line_ = 1;
     bool lastQuoted_ = false;
-    std::deque<std::string> unquoted_;
+    std::deque<std::string>& unquoted_;
 };
 
 // How many times `c` occurs outside quotes in the line.
@@ -284,6 +284,7 @@ char FindSeparator(std::string_view text, const std::string& path, bool decimalC
 struct TCells {
     std::vector<std::string> Names;  // one per column
     std::vector<std::string_view> Cells;  // row by row, Names.size() per row
+    std::deque<std::string> Unquoted;     // the cells that lost a doubled quote
     std::vector<int> Lines;               // each row's line
     int HeaderLine = 0;                   // 0 without a header
 
@@ -307,7 +308,7 @@ std::string ColumnText(const TCells& cells, std::size_t column)
 TCells SplitCells(std::string_view text, char separator, const std::string& path)
 {
     TCells cells;
-    TRecords records(text, separator, path);
+    TRecords records(text, separator, path, cells.Unquoted);
     std::vector<std::string_view> fields;
     int line = 0;
     if (!records.Next(fields, line)) throw ETableError(path + " is empty: it holds no table");

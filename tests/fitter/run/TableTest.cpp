@@ -172,6 +172,9 @@ TEST(ReadTable, RefusesWhatCannotBeReadWithCertaintyNamingLineAndColumn)
         {"t,v\n1,2\n\n2,3\0\1\n"s, {}, {}, false,
          "t.csv, line 4: the file holds binary data (a NUL byte); it is not a table"},
         {"t,v\n1,1e999\n", {"t"}, {}, false, "t.csv, line 2, column 2 (v): '1e999' is beyond the range of a double"},
+        {"t,v\n1,2\n2,\"a \"\"quoted\"\" word that outlives the reading\"\n", {"t"}, {}, false,
+         "t.csv, line 3, column 2 (v): 'a \"quoted\" word that outlives the reading' is not a number (a missing value "
+         "is an empty cell, NA, NaN or -)"},
     };
     for (const TBadCase& c : cases) {
         TTableOptions options;
