@@ -60,7 +60,7 @@ enum class TCellKind {
 bool IsMissingMark(std::string_view cell)
 {
     if (cell.empty() || cell == "-") return true;
-    if (cell.size() > 3 || (cell[0] != 'n' && cell[0] != 'N')) return false;
+    if (cell.size() < 2 || cell.size() > 3 || (cell[0] != 'n' && cell[0] != 'N')) return false;
     auto is = [](char c, char lower) { return c == lower || c == lower - 'a' + 'A'; };
     return is(cell[1], 'a') && (cell.size() == 2 || is(cell[2], 'n'));
 }
