@@ -149,7 +149,7 @@ TEST(ReadTable, RefusesWhatCannotBeReadWithCertaintyNamingLineAndColumn)
         {"t,v\n1,NA\n", {"t"}, {}, false, "t.csv: no column other than x holds a number, so there is no series to fit"},
         {"t,v\n1,2\n2,3x\n", {"t"}, {}, false,
          "t.csv, line 3, column 2 (v): '3x' is not a number (a missing value is an empty cell, NA, NaN or -)"},
-        {"t,v\n1,n\n", {"t"}, {"v"}, false,
+        {"t,v\n1,n\n2,3\n", {"t"}, {"v"}, false,
          "t.csv, line 2, column 2 (v): 'n' is not a number (a missing value is an empty cell, NA, NaN or -)"},
         {"t;v\n1;1.234,5\n", {"t"}, {}, false,
          "t.csv, line 2, column 2 (v): '1.234,5' has a thousands separator, which cannot be told from a decimal "
