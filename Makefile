@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # The fuzz targets (clang, ASan + UBSan) and how long each one runs.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = loader curvefile numbers
+FUZZERS = loader table curvefile numbers
 
 # The whole test suite once more, built by GCC with ASan + UBSan.
 ASAN_BUILD ?= build-asan

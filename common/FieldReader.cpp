@@ -1,10 +1,14 @@
 #include "FieldReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <system_error>
 
 bool ReadTextLine(std::FILE* file, TTextLine& line)
 {
@@ -124,4 +128,39 @@ double ReadFieldReal(std::string_view field)
     buffer[length] = '\0';
     const std::size_t numberLength = DecimalNumberLength(buffer);
     return numberLength == 0 ? 0.0 : ParseDecimalNumber(buffer, numberLength);
+}
+
+std::optional<double> ReadWholeDecimal(std::string_view text, char mark)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == mark) {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i == text.size() || !IsDigit(text[i])) return std::nullopt;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    // from_chars takes neither a plus sign nor a comma.
+    if (text[0] == '+') text.remove_prefix(1);
+    std::string copy;
+    if (mark != '.') {
+        copy.assign(text);
+        std::replace(copy.begin(), copy.end(), mark, '.');
+        text = copy;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) value = ParseDecimalNumber(text.data(), text.size());
+    else if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (std::isinf(value)) return std::nullopt;
+    return value;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 // One piece of a line as fgets reads it into a 255-character buffer: at most 254
@@ -60,3 +61,10 @@ std::size_t DecimalNumberLength(const char* text);
 // Converts the first `length` characters of text, which DecimalNumberLength
 // accepted, independently of the process locale.
 double ParseDecimalNumber(const char* text, std::size_t length);
+
+// The whole of `text` as one decimal number with `mark` as its decimal mark:
+// [sign] digits [mark digits] [e [sign] digits], at least one digit, nothing
+// before or after. Independent of the process locale and fast enough for a
+// million fields. Empty for any other text and for a number beyond the range
+// of double; a number too small for it reads as 0 or a subnormal, as strtod.
+std::optional<double> ReadWholeDecimal(std::string_view text, char mark = '.');

@@ -544,6 +544,49 @@ TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternS
     return statistics;
 }
 
+TLineStatistics LineStatisticsAt(const std::vector<double>& x, const std::vector<double>& v, TLinearResult& line)
+{
+    using Extended = long double;
+    const std::size_t m = x.size();
+    Extended xMean = 0, vMean = 0;
+    for (std::size_t i = 0; i < m; ++i) xMean += x[i], vMean += v[i];
+    xMean /= m, vMean /= m;
+    // About the means, so that x far from 0 (a clock in seconds) costs no digits.
+    Extended sxx = 0, sxv = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        sxx += (x[i] - xMean) * (x[i] - xMean);
+        sxv += (x[i] - xMean) * (v[i] - vMean);
+    }
+    const Extended slope = sxv / sxx;
+    line.B = static_cast<double>(slope);
+    line.A = static_cast<double>(vMean - slope * xMean);
+    Extended sumSq = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const Extended r = (v[i] - vMean) - slope * (x[i] - xMean);
+        sumSq += r * r;
+    }
+    line.SumSq = static_cast<double>(sumSq);
+    line.HasSpread = m > 2;
+    line.ThreeSN2 = line.HasSpread ? static_cast<double>(3 * std::sqrt(sumSq / (Extended(m) - 2))) : 0.0;
+
+    TLineStatistics statistics;
+    const TFitPoints points{x, v};
+    const std::vector<bool> free = {true, true};
+    statistics.Parameters = ParametersOf({"A", "B"}, {line.A, line.B}, free);
+    TFitQuality& quality = statistics.Quality;
+    quality.Points = static_cast<int>(m);
+    quality.FreeCount = FreeCountOf(free);
+    quality.Dof = quality.Points - quality.FreeCount;
+    quality.Rss = TFigure::Of(line.SumSq);
+    quality.Sigma = SigmaOf(quality);
+    quality.Spread = quality.Dof > 0 ? TFigure::Of(line.ThreeSN2) : TFigure::Missing(NoDofReason(quality));
+    quality.R2 = RSquaredOf(points, quality.Rss);
+    const TErrors errors = EstimateErrors(LineJacobian(points), statistics.Parameters, {"", ""}, quality);
+    ApplyErrors(errors, statistics.Parameters, statistics.Correlation);
+    ClearFloatingPointFlags();
+    return statistics;
+}
+
 TModelStatistics ModelStatistics(const TMeasurementSeries& series, double patternSign, double a,
                                  double b, double c, double d, const bool fixed[4], int returnCode)
 {

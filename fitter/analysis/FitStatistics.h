@@ -118,6 +118,11 @@ TFigure ModelResidualSum(const TMeasurementSeries& series, double a, double b, d
 TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternSign,
                                const TLinearResult& line);
 
+// The least-squares line through the points (x[i], v[i]) at any x, in the
+// user's sign, with the same statistics; `line` receives A, B, the residual
+// sum and 3s(n-2). The points need two different x.
+TLineStatistics LineStatisticsAt(const std::vector<double>& x, const std::vector<double>& v, TLinearResult& line);
+
 // The model's statistics at the point a, b, c, d as fitted (in the fit's sign),
 // over the points the engine uses (every value not below -1e98). fixed[0 ... 3]
 // hold a ... d fixed. returnCode is the engine's FitConverged, FitLoopLimit or

@@ -60,7 +60,12 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
     app.add_option("--summary", options.summaryPath, "one row per file: CSV, or JSON Lines for a .jsonl name");
     app.add_option("--jobs", options.jobs, "files fitted at once (default: one per core)")
         ->check(CLI::PositiveNumber);
-    app.add_option("FILE", options.inputs, "measurement files, or folders standing for their *.txt files")
+    app.add_option("--x", options.x, "a table's x column, by header name or 1-based number (default: the row number)");
+    app.add_option("--y", options.y, "a table's y column, each a series of its own (default: every numeric column)");
+    app.add_flag("--decimal-comma", options.decimalComma, "read a table's numbers with a decimal comma: 3,14 is 3.14");
+    app.add_option("FILE", options.inputs,
+                   "measurement files or tables (.csv, .tsv; any file with --x, --y or --decimal-comma), or folders "
+                   "standing for their *.txt files")
         ->required();
 }
 
@@ -103,11 +108,16 @@ std::string OutputStem(const std::string& path)
 }
 
 // Each input's echo and curve files, refusing two inputs that would share them.
-std::vector<TOutputFiles> OutputFilesOf(const std::vector<std::string>& inputs, const std::string& outDir)
+std::vector<TOutputFiles> OutputFilesOf(const TBatchOptions& options, const std::vector<std::string>& inputs,
+                                        const std::string& outDir)
 {
     std::vector<TOutputFiles> outputs;
     std::map<std::string, std::string> owners;
     for (const std::string& input : inputs) {
+        if (IsTableInput(options, input)) {  // a table writes neither
+            outputs.emplace_back();
+            continue;
+        }
         const fs::path folder = outDir.empty() ? fs::path(input).parent_path() : fs::path(outDir);
         const std::string base = (folder / OutputStem(input)).string();
         const auto [owner, fresh] = owners.emplace(base, input);
@@ -139,12 +149,12 @@ std::string ProgressLine(int done, int total, double elapsed)
 int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& inputs, std::ostream& out,
                  std::ostream& err)
 {
-    const std::vector<TOutputFiles> outputs = OutputFilesOf(inputs, options.outDir);
+    const std::vector<TOutputFiles> outputs = OutputFilesOf(options, inputs, options.outDir);
     if (!options.outDir.empty()) fs::create_directories(options.outDir);
     const int total = static_cast<int>(inputs.size());
     struct TSlot {
         bool done = false;
-        TFileOutcome outcome;
+        std::vector<TFileOutcome> outcomes;  // a table's: one per series
         std::string out, err;
     };
     std::vector<TSlot> slots(inputs.size());
@@ -167,18 +177,23 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
                 index = next++;
             }
             std::ostringstream fileOut, fileErr;
-            if (!options.json) fileOut << "==> " << inputs[index] << " <==\n";
-            TFileOutcome outcome;
+            const bool table = IsTableInput(options, inputs[index]);
+            if (!options.json && !table) fileOut << "==> " << inputs[index] << " <==\n";
+            std::vector<TFileOutcome> outcomes;
             try {
-                outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true, &cores);
+                if (table)
+                    outcomes = FitTableFile(options, inputs[index], fileOut, fileErr, false, &cores);
+                else
+                    outcomes = {FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true, &cores)};
             } catch (const std::exception& error) {
                 // Out of memory and the like: this file fails, the others go on.
-                outcome.path = inputs[index];
-                outcome.reachedEnd = false;
+                outcomes.assign(1, TFileOutcome());
+                outcomes[0].path = inputs[index];
+                outcomes[0].reachedEnd = false;
                 fileErr << "quelfit: " << inputs[index] << ": " << error.what() << '\n';
             }
             std::lock_guard<std::mutex> lock(mutex);
-            slots[index] = {true, std::move(outcome), fileOut.str(), fileErr.str()};
+            slots[index] = {true, std::move(outcomes), fileOut.str(), fileErr.str()};
             finished.notify_all();
         }
     };
@@ -204,8 +219,10 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
         if (showProgress) err << "\r\x1b[K";
         out << slot.out << std::flush;
         err << slot.err << std::flush;
-        everyFileReachedItsEnd = everyFileReachedItsEnd && slot.outcome.reachedEnd;
-        rows.push_back(SummaryRow(slot.outcome));
+        for (const TFileOutcome& outcome : slot.outcomes) {
+            everyFileReachedItsEnd = everyFileReachedItsEnd && outcome.reachedEnd;
+            rows.push_back(SummaryRow(outcome));
+        }
     }
     lock.unlock();
     for (std::thread& worker : workers) worker.join();
@@ -243,7 +260,7 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
     try {
         const std::vector<std::string> inputs = ExpandInputs(options.inputs);
         const bool single = inputs.size() == 1 && options.inputs.size() == 1 && inputs[0] == options.inputs[0] &&
-                            options.outDir.empty();
+                            options.outDir.empty() && !IsTableInput(options, inputs[0]);
         if (!single) return FitManyFiles(options, inputs, out, err);
         const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
         TCoreBudget cores(ThreadsAllowed(options) - 1);

@@ -1,13 +1,16 @@
 // The Start run without a window, for scripts and for fitting many files:
 //   quelfit --batch [--pattern line|hole|auto] [--hole] [--fix a|b|c|d]... [--a TEXT] [--b TEXT]
 //           [--c TEXT] [--d TEXT] [--skip 1|2|3|4]... [--skip-n TEXT] [--repeat K] [--json]
-//           [--time-limit SECONDS] [--quiet] [--out DIR] [--summary FILE] [--jobs N] FILE|FOLDER...
+//           [--time-limit SECONDS] [--quiet] [--out DIR] [--summary FILE] [--jobs N]
+//           [--x COLUMN] [--y COLUMN]... [--decimal-comma] FILE|FOLDER...
 // Every box starts at its text at program start except what the options set;
 // between repeats the boxes keep what the previous run left, as in the window.
 // One FILE without --out writes TESTout.TXT and TESTout.tmp in the current
 // folder, as the window does; several files (or a folder's *.txt files) are
 // each fitted as if the program had just started, writing <name>.echo and
-// <name>.curve into DIR or beside each input.
+// <name>.curve into DIR or beside each input. A table (.csv, .tsv, or any
+// file with --x, --y or --decimal-comma) is fitted series by series, writing
+// no file.
 #pragma once
 
 #include <ostream>

@@ -5,14 +5,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
 #include <thread>
 
+#include <strings.h>
+
 #include "JsonText.h"
 #include "Loader.h"
+#include "Messages.h"
 #include "PatternChoice.h"
 #include "SafeOutputFile.h"
 #include "ResultJson.h"
@@ -81,15 +86,17 @@ void PrintNotes(const TRunNotes& notes, std::ostream& err)
 }
 
 void PrintRun(TMemoryFitterWindow& window, const TFitterState& state, const json& autoRuns, const TBatchOptions& options,
-              const std::string& path, bool fileKey, std::ostream& out, std::ostream& err)
+              const std::string& path, bool fileKey, const std::string& series, std::ostream& out, std::ostream& err)
 {
     if (options.json) {
         json run = RunObject(window, state);
         if (!autoRuns.is_null() && run["result"].is_object()) run["result"]["auto"] = autoRuns;
         if (fileKey) run["file"] = path;
+        if (!series.empty()) run["series"] = series;
         out << JsonText(run) << '\n';
         return;
     }
+    if (!series.empty()) out << "==> " << series << " <==\n";
     for (const std::string& line : window.report) out << line << '\n';
     for (C box : window.boxWrites) {
         if (box == C::Edit15 || box == C::Edit20) err << window.boxes[box] << '\n';
@@ -161,25 +168,31 @@ void PutInPlace(const std::string& from, const std::string& to)
 // One Start with each pattern from the same window and engine memory; the one
 // auto keeps becomes the window, the state and the files, as if it had been
 // run directly.
+using TStart = std::function<bool(TMemoryFitterWindow&, TFitterState&, TFitObserver*)>;
+
 bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObserver& observer, json& autoRuns,
-                       TCoreBudget* cores)
+                       const TStart& start, TCoreBudget* cores)
 {
     state.LastRun = TRunResult();
     // The loader refuses its own output file as input whatever the pattern; the
     // runs on the side would not see the real outputs, so run once directly.
     if (IsRunOutputFile(window.boxes[C::Edit15], state.Outputs.EchoPath, state.Outputs.CurvePath)) {
         window.SetChecked(C::RadioButton1, true);
-        const bool ended = Button1Click(window, state, &observer);
+        const bool ended = start(window, state, &observer);
         autoRuns = {{"line", PatternJson(ended, state.LastRun)}, {"hole", PatternJson(ended, state.LastRun)}};
         return ended;
     }
-    const TScratchFolder scratch(state.Outputs.CurvePath);
+    // A table's series writes no file, so its runs need no folder on the side.
+    std::optional<TScratchFolder> scratch;
+    if (state.Settings.CurveFile) scratch.emplace(state.Outputs.CurvePath);
     TMemoryFitterWindow lineWindow = window, holeWindow = window;
     lineWindow.SetChecked(C::RadioButton1, true);
     holeWindow.SetChecked(C::RadioButton2, true);
     TFitterState lineState = state, holeState = state;
-    lineState.Outputs = scratch.Outputs("line");
-    holeState.Outputs = scratch.Outputs("hole");
+    if (scratch) {
+        lineState.Outputs = scratch->Outputs("line");
+        holeState.Outputs = scratch->Outputs("hole");
+    }
     bool lineEnded = false, holeEnded = false;
     if (cores && cores->TryTake()) {
         // The two runs share nothing but the observer: each has its own window,
@@ -187,14 +200,14 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
         std::exception_ptr holeFailure;
         std::thread hole([&] {
             try {
-                holeEnded = Button1Click(holeWindow, holeState, &observer);
+                holeEnded = start(holeWindow, holeState, &observer);
             } catch (...) {
                 holeFailure = std::current_exception();
             }
         });
         std::exception_ptr lineFailure;
         try {
-            lineEnded = Button1Click(lineWindow, lineState, &observer);
+            lineEnded = start(lineWindow, lineState, &observer);
         } catch (...) {
             lineFailure = std::current_exception();
         }
@@ -205,8 +218,8 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
         if (lineFailure) std::rethrow_exception(lineFailure);
         if (holeFailure) std::rethrow_exception(holeFailure);
     } else {
-        lineEnded = Button1Click(lineWindow, lineState, &observer);
-        holeEnded = Button1Click(holeWindow, holeState, &observer);
+        lineEnded = start(lineWindow, lineState, &observer);
+        holeEnded = start(holeWindow, holeState, &observer);
     }
 
     const TPatternRun line{lineEnded, lineState.LastRun.Fit}, hole{holeEnded, holeState.LastRun.Fit};
@@ -219,8 +232,10 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
     state.Outputs = outputs;
     // A file that cannot be put in place ends the run as the failed write of
     // a direct run would.
-    PutInPlace(kept.EchoPath, outputs.EchoPath);
-    PutInPlace(kept.CurvePath, outputs.CurvePath);
+    if (scratch) {
+        PutInPlace(kept.EchoPath, outputs.EchoPath);
+        PutInPlace(kept.CurvePath, outputs.CurvePath);
+    }
     return keepHole ? holeEnded : lineEnded;
 }
 
@@ -287,16 +302,20 @@ void TBatchObserver::Finish()
     shown_ = false;
 }
 
-TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
-                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey, TCoreBudget* cores)
+namespace {
+
+// What a file and a table's series share: `repeat` Starts from fresh boxes
+// and engine memory, each printed. `series` names a table's series, empty for
+// a measurement file; `bothPatterns` lets --pattern auto try Line and Hole.
+TFileOutcome FitRuns(const TBatchOptions& options, const std::string& path, const std::string& series,
+                     TFitterState state, const TStart& start, bool bothPatterns, std::ostream& out,
+                     std::ostream& err, bool showProgress, bool fileKey, TCoreBudget* cores)
 {
-    const TBatchClock::time_point start = TBatchClock::now();
+    const TBatchClock::time_point begin = TBatchClock::now();
     TFileOutcome outcome;
-    outcome.path = path;
+    outcome.path = series.empty() ? path : series;
     TMemoryFitterWindow window;
     ConfigureWindow(options, path, window);
-    TFitterState state;
-    state.Outputs = outputs;
     state.Settings.Search = options.search == "on";
     for (int run = 0; run < options.repeat && !BatchInterrupted; ++run) {
         ClearRecord(window);
@@ -304,22 +323,92 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
         json autoRuns = nullptr;
         bool reachedEnd;
         // The least-squares fit is the same under either pattern.
-        if (options.pattern == "auto" && state.Settings.Search) {
+        if (options.pattern == "auto" && bothPatterns && state.Settings.Search) {
             try {
-                reachedEnd = StartBothPatterns(window, state, observer, autoRuns, cores);
+                reachedEnd = StartBothPatterns(window, state, observer, autoRuns, start, cores);
             } catch (const std::exception& error) {
                 EndRunWithError(window, state.LastRun, error);
                 reachedEnd = false;
             }
         } else {
-            reachedEnd = Button1Click(window, state, &observer);
+            reachedEnd = start(window, state, &observer);
         }
         observer.Finish();
-        PrintRun(window, state, autoRuns, options, path, fileKey, out, err);
+        PrintRun(window, state, autoRuns, options, path, fileKey, series, out, err);
         outcome.reachedEnd = outcome.reachedEnd && reachedEnd;
         outcome.last = state.LastRun;
         outcome.autoRuns = autoRuns;
     }
-    outcome.seconds = SecondsSince(start);
+    outcome.seconds = SecondsSince(begin);
     return outcome;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* end)
+{
+    const std::size_t length = std::strlen(end);
+    return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, end) == 0;
+}
+
+}  // namespace
+
+TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
+                     std::ostream& out, std::ostream& err, bool showProgress, bool fileKey, TCoreBudget* cores)
+{
+    TFitterState state;
+    state.Outputs = outputs;
+    const TStart start = [](TMemoryFitterWindow& window, TFitterState& runState, TFitObserver* observer) {
+        return Button1Click(window, runState, observer);
+    };
+    return FitRuns(options, path, "", state, start, true, out, err, showProgress, fileKey, cores);
+}
+
+bool IsTableInput(const TBatchOptions& options, const std::string& path)
+{
+    return options.x || !options.y.empty() || options.decimalComma || EndsWithNoCase(path, ".csv") ||
+           EndsWithNoCase(path, ".tsv");
+}
+
+std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::string& path, std::ostream& out,
+                                       std::ostream& err, bool showProgress, TCoreBudget* cores)
+{
+    const TBatchClock::time_point begin = TBatchClock::now();
+    TTableOptions tableOptions;
+    tableOptions.X = options.x;
+    tableOptions.Y = options.y;
+    tableOptions.DecimalComma = options.decimalComma;
+    TTable table;
+    try {
+        table = ReadTableFile(path, tableOptions);
+    } catch (const ETableError& error) {
+        TFileOutcome outcome;
+        outcome.path = path;
+        outcome.reachedEnd = false;
+        outcome.last.Notes.Explain(MessageCode::TableRefused, error.what(), error.what());
+        if (options.json) {
+            json run = RunResultJson(outcome.last);
+            run["file"] = path;
+            run["series"] = nullptr;
+            out << JsonText(run) << '\n';
+        } else {
+            err << "quelfit: " << MessageCode::TableRefused << ": " << error.what() << '\n';
+        }
+        outcome.seconds = SecondsSince(begin);
+        return {outcome};
+    }
+    std::vector<TFileOutcome> outcomes;
+    for (const TTableSeries& series : table.Series) {
+        if (BatchInterrupted) break;
+        TFitterState state;
+        state.Settings.CurveFile = false;
+        const TStart start = [&](TMemoryFitterWindow& window, TFitterState& runState, TFitObserver* observer) {
+            const bool ended = StartOnTableSeries(window, runState, series, observer);
+            std::vector<TWarning>& warnings = runState.LastRun.Notes.Warnings;
+            warnings.insert(warnings.begin(), table.Warnings.begin(), table.Warnings.end());
+            return ended;
+        };
+        const bool searchable = WhySearchCannotTake(series).empty();
+        outcomes.push_back(FitRuns(options, path, path + ":" + series.Column, state, start, searchable, out, err,
+                                   showProgress, true, cores));
+    }
+    return outcomes;
 }

@@ -1,5 +1,5 @@
-// Batch mode's pieces: the options as parsed, one measurement file fitted with
-// a window and state of its own, the progress and stop observer, and Ctrl-C.
+// Batch mode's pieces: the options as parsed, one measurement file (or each
+// series of a table) fitted with a window and state of its own, the progress and stop observer, and Ctrl-C.
 #pragma once
 
 #include <atomic>
@@ -28,6 +28,9 @@ struct TBatchOptions {
     bool polish = false;  // accepted for older scripts; changes nothing
     std::string search = "on";
     double timeLimit = 0;  // seconds per Start; 0 for none
+    std::optional<std::string> x;  // a table's x column; none: the row's number
+    std::vector<std::string> y;    // a table's y columns; none: every one holding a number
+    bool decimalComma = false;
     std::vector<std::string> inputs;
     std::string outDir;
     std::string summaryPath;
@@ -87,9 +90,9 @@ private:
     int free_;
 };
 
-// What fitting one measurement file came to.
+// What fitting one measurement file, or one series of a table, came to.
 struct TFileOutcome {
-    std::string path;
+    std::string path;  // a table's series: "file:column"
     bool reachedEnd = true;  // every Start reached its end
     TRunResult last;         // the last Start's result
     nlohmann::json autoRuns;  // with --pattern auto: both patterns' spreads, codes and winners
@@ -106,3 +109,17 @@ struct TFileOutcome {
 TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
                      std::ostream& out, std::ostream& err, bool showProgress, bool fileKey = false,
                      TCoreBudget* cores = nullptr);
+
+// Whether an input is read as a table: a name ending in .csv or .tsv (in any
+// case), or any input when --x, --y or --decimal-comma is given, none of which
+// a measurement file knows.
+bool IsTableInput(const TBatchOptions& options, const std::string& path);
+
+// Reads the table at `path` and fits each of its series as FitFile fits a
+// file, with the series' name "path:column" (a header line "==> path:column
+// <==" before each in plain output; "file" and "series" keys in JSON). A table
+// writes no echo or curve file. One outcome per series, or one outcome whose
+// run stopped with F141 naming the line and column when the table cannot be
+// read; nothing is fitted from it then.
+std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::string& path, std::ostream& out,
+                                       std::ostream& err, bool showProgress, TCoreBudget* cores = nullptr);

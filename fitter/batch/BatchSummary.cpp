@@ -1,9 +1,11 @@
 #include "BatchSummary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "FitDriver.h"
 #include "JsonText.h"
+#include "Messages.h"
 #include "NumberText.h"
 #include "ResultJson.h"
 
@@ -22,16 +24,23 @@ nlohmann::json At(const nlohmann::json& object, std::initializer_list<const char
     return *value;
 }
 
+// A value read only in part ("37,239" read as 37) keeps a row from "ok".
+bool ValueReadInPart(const TRunNotes& notes)
+{
+    return std::any_of(notes.Warnings.begin(), notes.Warnings.end(),
+                       [](const TWarning& warning) { return warning.Code == MessageCode::TextAfterNumber; });
+}
+
 std::string Status(const TFileOutcome& outcome)
 {
     if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
     if (outcome.reachedEnd && outcome.last.Fit) {
         const TFitSummary& fit = *outcome.last.Fit;
-        if (fit.Model == TModelStatus::SearchOff && !(fit.Analysis && fit.Analysis->LeastSquares.Defined))
+        if (fit.Model == TModelStatus::NotRun && !(fit.Analysis && fit.Analysis->LeastSquares.Defined))
             return "no-fit";
-        return StoppedShortWhy(fit).empty() ? "ok" : "stopped-short";
+        if (!StoppedShortWhy(fit).empty()) return "stopped-short";
     }
-    if (outcome.reachedEnd) return "ok";
+    if (outcome.reachedEnd) return ValueReadInPart(outcome.last.Notes) ? "warnings" : "ok";
     return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
 }
 

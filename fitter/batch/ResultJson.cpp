@@ -7,20 +7,18 @@ namespace {
 
 using nlohmann::json;
 
-const char* NotFittedWhy(const TFitSummary& fit)
+std::string NotFittedWhy(const TFitSummary& fit)
 {
-    switch (fit.Model) {
-    case TModelStatus::Stopped: return "the search was stopped";
-    case TModelStatus::SearchOff: return "the search was switched off (--search off)";
-    default: return "the exponential model needs at least five points";
-    }
+    if (fit.Model == TModelStatus::NotRun) return "the search did not run: " + fit.NotRunWhy;
+    return fit.Model == TModelStatus::Stopped ? "the search was stopped"
+                                              : "the exponential model needs at least five points";
 }
 
 // Every key of a fitted model's object, so that a reader finds the same keys
 // whatever the run came to; each undefined one with its reason.
 json NotFittedModel(const TFitSummary& fit)
 {
-    const char* why = NotFittedWhy(fit);
+    const std::string why = NotFittedWhy(fit);
     json object = {{"points", fit.ValidCount}, {"passes", fit.Engine.Passes}};
     json reasons = json::object();
     for (const char* field : {"a", "b", "c", "d", "rss", "dof", "sigma", "spread", "r2", "code", "converged",
@@ -83,7 +81,7 @@ json LeastSquaresWithExcess(const TFitSummary& fit)
 json ResultJson(const TFitSummary& fit)
 {
     json result;
-    const bool judged = fit.Model != TModelStatus::Stopped && fit.Model != TModelStatus::SearchOff;
+    const bool judged = fit.Model != TModelStatus::Stopped && fit.Model != TModelStatus::NotRun;
     result["winner"] = judged ? json(fit.Winner == TWinner::Model ? "model" : "line") : json(nullptr);
     result["pattern"] = fit.Input.PatternSign < 0 ? "hole" : "line";
     result["points"] = fit.m;
@@ -101,7 +99,13 @@ json ResultJson(const TFitSummary& fit)
     result["comparison"] = ComparisonObject(fit);
     result["least_squares"] = LeastSquaresWithExcess(fit);
     json reasons = json::object();
-    if (!judged) reasons["winner"] = NotFittedWhy(fit);
+    // Least squares alone (the search switched off, or a table's series it
+    // cannot take): no model and no judgement of the search's, only the
+    // least-squares answer with its own comparison.
+    if (fit.Model == TModelStatus::NotRun) {
+        result["winner"] = result["model"] = result["comparison"] = nullptr;
+        reasons["winner"] = reasons["model"] = reasons["comparison"] = NotFittedWhy(fit);
+    }
     result["reasons"] = reasons;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "FitDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -231,7 +232,8 @@ TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& lin
     fit.Line = line;
     fit.ValidCount = PointsTakingPart(series);
     if (!input.Search || !ModelCanBeFitted(series, line)) {
-        fit.Model = input.Search ? TModelStatus::TooFewPoints : TModelStatus::SearchOff;
+        fit.Model = input.Search ? TModelStatus::TooFewPoints : TModelStatus::NotRun;
+        if (!input.Search) fit.NotRunWhy = "it was switched off (--search off)";
         fit.Engine.ValidCount = fit.ValidCount;
         fit.Winner = TWinner::Line;
         SetShownParameters(fit);
@@ -249,11 +251,79 @@ TFitSummary FitSeries(const TMeasurementSeries& series, const TLinearResult& lin
     return fit;
 }
 
+namespace {
+
+// The series' present points sorted by x; the first point out of order is
+// named in a warning.
+void SortedPoints(const TTableSeries& series, const std::string& file, TRunNotes& notes, std::vector<double>& x,
+                  std::vector<double>& y)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < series.X.size(); ++i)
+        if (!std::isnan(series.Y[i])) order.push_back(i);
+    const auto unsorted = std::is_sorted_until(order.begin(), order.end(),
+                                               [&](std::size_t i, std::size_t j) { return series.X[i] < series.X[j]; });
+    if (unsorted != order.end()) {
+        const std::size_t at = *unsorted, before = *(unsorted - 1);
+        notes.Warn(MessageCode::XSorted, file, series.Lines[at],
+                   "x = " + RealToText(series.X[at]) + " comes after x = " + RealToText(series.X[before]) +
+                       " (line " + IntegerToText(series.Lines[before]) +
+                       "); the points are sorted by x for the least-squares fit.");
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t i, std::size_t j) { return series.X[i] < series.X[j]; });
+    }
+    for (std::size_t i : order) x.push_back(series.X[i]), y.push_back(series.Y[i]);
+}
+
+std::string General(double value)
+{
+    return RealToGeneralText(value, 10);
+}
+
+std::string FigureText(const TFigure& figure)
+{
+    return figure.Defined() ? General(*figure.Value) : "n/a (" + figure.Why + ")";
+}
+
+// The report of a fit by least squares alone.
+Lines LeastSquaresReportLines(const TFitSummary& fit)
+{
+    const TLeastSquaresFit& ls = fit.Analysis->LeastSquares;
+    Lines lines = {"The search did not run: " + fit.NotRunWhy + ".", Separator};
+    if (!ls.Defined) {
+        lines.push_back("No least-squares fit: " + ls.Why + ".");
+    } else {
+        lines.push_back("Least squares, Y = a + b*x + c*(exp(d/c*x) - 1):");
+        lines.push_back(" a=\t" + General(ls.a));
+        lines.push_back(" b=\t" + General(ls.b));
+        lines.push_back(" c=\t" + General(ls.c));
+        lines.push_back(" d=\t" + General(ls.d));
+        std::string tau = " time constant=\t" + FigureText(ls.TimeConstant);
+        if (ls.TimeConstantCi95Low.Defined() && ls.TimeConstantCi95High.Defined())
+            tau += "  (95 % profile interval " + General(*ls.TimeConstantCi95Low.Value) + " to " +
+                   General(*ls.TimeConstantCi95High.Value) + ")";
+        lines.push_back(tau);
+        lines.push_back(" rss=\t" + General(ls.Rss));
+        lines.push_back(" 3s(n-4)=\t" + FigureText(ls.Statistics.Quality.Spread));
+        if (ls.AtBound) lines.push_back(" At the end of the admissible rates: " + ls.BoundWhy + ".");
+    }
+    lines.push_back("");
+    lines.push_back("Line, Y = A + B*x:");
+    lines.push_back(" A=\t" + General(fit.Line.A));
+    lines.push_back(" B=\t" + General(fit.Line.B));
+    lines.push_back("3s(n-2)=\t" + (fit.Line.HasSpread ? General(fit.Line.ThreeSN2) : std::string("n/a")));
+    lines.push_back(" Data=\t" + IntegerToText(fit.m));
+    lines.push_back(Separator);
+    return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> ReportLines(const TFitSummary& fit)
 {
     Lines lines;
     if (fit.Model == TModelStatus::Stopped) return {StoppedLine(fit.Engine.Passes)};
-    if (fit.Model == TModelStatus::SearchOff) return {};
+    if (fit.Model == TModelStatus::NotRun) return LeastSquaresReportLines(fit);
     if (!fit.Line.HasSpread) {
         return {"Only two points take part: the line through them has no spread, and the exponential model "
                 "needs at least five points."};
@@ -268,7 +338,7 @@ std::vector<std::string> ReportLines(const TFitSummary& fit)
 
 std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit)
 {
-    if (fit.Model == TModelStatus::Stopped || fit.Model == TModelStatus::SearchOff) return std::nullopt;
+    if (fit.Model == TModelStatus::Stopped || fit.Model == TModelStatus::NotRun) return std::nullopt;
     if (fit.Winner == TWinner::Line) return std::array<std::string, 4>{"NA", "NA", "NA", "NA"};
     // An unfinished search that still wins leaves the boxes as they were.
     if (fit.Engine.ReturnCode != FitConverged) return std::nullopt;
@@ -344,7 +414,7 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     }
     // The least-squares fit alone leaves the window and the files of the search
     // as they were.
-    if (fit.Model == TModelStatus::SearchOff) {
+    if (fit.Model == TModelStatus::NotRun) {
         run.ElapsedMs = Milliseconds() - t0;
         run.Activity.clear();
         return true;
@@ -361,14 +431,56 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     run.Activity = "writing the curve file";
     std::exception_ptr writeFailure;
     try {
-        WriteCurveFile(state.Outputs.CurvePath, state.Series.n, state.Series.y, s, Signed(s, fit.a), Signed(s, fit.b), Signed(s, fit.c),
-                       Signed(s, fit.d));
+        if (state.Settings.CurveFile)
+            WriteCurveFile(state.Outputs.CurvePath, state.Series.n, state.Series.y, s, Signed(s, fit.a), Signed(s, fit.b),
+                           Signed(s, fit.c), Signed(s, fit.d));
     } catch (const EFileWriteError&) {
         writeFailure = std::current_exception();
     }
     run.ElapsedMs = Milliseconds() - t0;
     window.AppendReportLine(RealToFixedText(static_cast<double>(Extended(run.ElapsedMs) * 0.001), 8, 3) + " sec");
     if (writeFailure) std::rethrow_exception(writeFailure);
+    run.Activity.clear();
+    return true;
+}
+
+
+bool FitByLeastSquaresAlone(TFitterWindow& window, TFitterState& state, TFitInput input, const TTableSeries& series,
+                            const std::string& why)
+{
+    TRunResult& run = state.LastRun;
+    const std::string file = window.ReadBoxText(TFitterControl::Edit15);
+    std::vector<double> x, y;
+    SortedPoints(series, file, run.Notes, x, y);
+    if (x.empty() || x.front() == x.back()) {
+        const char* const text = "Low data quality!!";
+        window.AppendReportLine(text);
+        run.Notes.Explain(MessageCode::TooFewForLine, text,
+                          "The series has fewer than two points with different x, too few for a line.");
+        return false;
+    }
+    ReadInitialNumbers(window, input.Initial);
+
+    run.Activity = "fitting by least squares";
+    TFitSummary fit;
+    fit.Input = input;
+    fit.n = static_cast<int>(series.X.size());
+    fit.m = fit.ValidCount = static_cast<int>(x.size());
+    fit.Model = TModelStatus::NotRun;
+    fit.NotRunWhy = why;
+    TFitAnalysis analysis;
+    analysis.Line = LineStatisticsAt(x, y, fit.Line);
+    TLeastSquaresProblem problem;
+    problem.X = x;
+    problem.Y = y;
+    for (int i = 0; i < 4; ++i) problem.Fixed[i] = input.Fixed[i], problem.Value[i] = input.Initial[i];
+    analysis.LeastSquares = FitLeastSquares(problem);
+    if (analysis.LeastSquares.Defined)
+        analysis.LeastSquaresComparison =
+            CompareLineAndModel(analysis.Line, analysis.LeastSquares.Statistics, input.Fixed);
+    fit.Analysis = analysis;
+    run.Fit = fit;
+    for (const std::string& text : LeastSquaresReportLines(fit)) window.AppendReportLine(text);
     run.Activity.clear();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "FitResult.h"
 #include "FitterState.h"
 #include "FitterWindow.h"
+#include "Table.h"
 
 // Start values of a, b, c, d from the series, the line's slope and the fixed
 // flags with their Initial Numbers: a free a extrapolates the first points back
@@ -58,3 +59,13 @@ std::string StoppedShortWhy(const TFitSummary& fit);
 // box that is not a number throws EConvertError; an arithmetic fault throws
 // EFloatingPointTrap; a curve file that cannot be written throws.
 bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, TFitObserver* observer = nullptr);
+
+// A table's series that the search cannot take (`why`): the least-squares fit
+// alone, at any x, with the fixed parameters at their Initial Numbers. Points
+// whose x is out of order are sorted by x, with a warning; repeated x stay as
+// repeated measurements. Records a fit whose model did not run, with the line
+// and the least-squares answer, and reports them in a few lines. Returns false
+// when fewer than two different x leave no line ("Low data quality!!"). A box
+// that is not a number throws EConvertError.
+bool FitByLeastSquaresAlone(TFitterWindow& window, TFitterState& state, TFitInput input, const TTableSeries& series,
+                            const std::string& why);

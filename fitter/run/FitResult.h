@@ -28,7 +28,7 @@ enum class TModelStatus {
     Fitted,        // the engine ran to one of its return codes
     TooFewPoints,  // fewer than five points take part: the engine did not run
     Stopped,       // the user or a time limit stopped the engine
-    SearchOff,     // the run asked for the least-squares fit alone
+    NotRun,        // least squares alone: the search was switched off, or a table's series it cannot take (NotRunWhy)
 };
 
 // The statistics beside the report, computed after the engine and never fed
@@ -61,6 +61,7 @@ struct TFitSummary {
     // engine's best point with c shown as 1 when d is all but 0.
     double a = 0, b = 0, c = 0, d = 0;
     std::optional<TFitAnalysis> Analysis;  // unless the search was stopped
+    std::string NotRunWhy;                 // why the search did not run, when Model is NotRun
 };
 
 // Everything one Start run left for the front ends beside the window.

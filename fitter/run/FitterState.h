@@ -17,6 +17,9 @@ struct TOutputFiles {
 // Choices of the front end that are not boxes of the window.
 struct TRunSettings {
     bool Search = true;  // false: the least-squares fit alone (batch mode's --search off)
+    // A table's series writes no curve file: the file holds x = 1...n only,
+    // and a table may hold many series.
+    bool CurveFile = true;
 };
 
 struct TFitterState {

@@ -41,6 +41,9 @@ const TMessageEntry Messages[] = {
     {MessageCode::InputIsOutput, nullptr,
      "The measurement file is one of the fitter's own output files, which a run would overwrite."},
     {MessageCode::WriteFailed, nullptr, "An output file could not be written completely; a file it was to replace is kept."},
+    {MessageCode::TableRefused, nullptr,
+     "The table cannot be read with certainty (a short row, a cell that is not a number, a thousands separator, "
+     "decimal marks that could be read two ways, binary data); the message names the line and the column."},
     {MessageCode::IntegerConversion, nullptr,
      "The Skip Data 'n' box must hold a whole point number, such as 12."},
     {MessageCode::RealConversion, nullptr,

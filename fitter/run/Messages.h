@@ -22,6 +22,7 @@ inline const char* const TooFewForLine = "F123";       // "Low data quality!!" (
 inline const char* const AllFixed = "F124";            // "All of a,b,c,d were checked."
 inline const char* const InputIsOutput = "F131";       // the measurement file is the echo or curve file
 inline const char* const WriteFailed = "F132";         // an output file could not be written
+inline const char* const TableRefused = "F141";        // a table that cannot be read with certainty
 inline const char* const IntegerConversion = "E201";   // "'%s' は整数ではありません"
 inline const char* const RealConversion = "E202";      // "'%s' は浮動小数点数ではありません"
 inline const char* const TrapOverflow = "T301";        // "浮動小数点数のオーバーフロー"
@@ -37,6 +38,9 @@ inline const char* const OutOfRange = "W504";          // a value beyond the dou
 inline const char* const PointsSkipped = "W505";       // points blanked by the Skip Data options
 inline const char* const ValueMissing = "W506";        // a value negative or not a number, taken as missing
 inline const char* const SearchStoppedShort = "W507";  // the search ended short of the least-squares optimum
+inline const char* const DecimalComma = "W508";        // a table read with decimal commas it did not announce
+inline const char* const RowsWithoutX = "W509";        // table rows with no x, left out
+inline const char* const XSorted = "W510";             // a table's x out of order, sorted for the fit
 }  // namespace MessageCode
 
 // One sentence saying what the message with this code means and what to do;

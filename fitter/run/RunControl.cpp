@@ -1,5 +1,6 @@
 #include "RunControl.h"
 
+#include <cmath>
 #include <exception>
 
 #include "FitDriver.h"
@@ -12,9 +13,10 @@
 
 namespace {
 
-bool RunSteps(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
+// The fixed flags and the pattern as Start reads them; false after the message
+// that all four parameters are fixed.
+bool ReadRunInput(TFitterWindow& window, TFitterState& state, TFitInput& input)
 {
-    TFitInput input;
     input.Search = state.Settings.Search;
     const TFitterControl fixes[] = {TFitterControl::CheckBox1, TFitterControl::CheckBox2, TFitterControl::CheckBox3,
                                     TFitterControl::CheckBox4};
@@ -29,11 +31,42 @@ bool RunSteps(TFitterWindow& window, TFitterState& state, TFitObserver* observer
     // The two options share one group, so Hole is checked whenever Line is not.
     state.PatternSign = window.IsBoxChecked(TFitterControl::RadioButton1) ? 1.0 : -1.0;
     input.PatternSign = state.PatternSign;
+    return true;
+}
 
+bool RunSteps(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
+{
+    TFitInput input;
+    if (!ReadRunInput(window, state, input)) return false;
     TRunNotes& notes = state.LastRun.Notes;
     return LoadMeasurementFile(window, state.Series, state.PatternSign, notes, state.Outputs.EchoPath,
                                state.Outputs.CurvePath)
         && ApplySkipOptions(window, state.Series, notes)
+        && CheckDataQuality(window, state.Series, notes)
+        && FitAndReport(window, state, input, observer);
+}
+
+// The series as the loader would have read it from a measurement file holding
+// it, values multiplied by the pattern's sign.
+void PutSeries(const TTableSeries& table, double patternSign, TMeasurementSeries& series)
+{
+    series = TMeasurementSeries();
+    series.n = static_cast<int>(table.Y.size());
+    for (int j = 1; j <= series.n; ++j) {
+        const double y = table.Y[j - 1];
+        series.y[j] = std::isnan(y) ? MissingValue : static_cast<double>(static_cast<long double>(patternSign) * y);
+    }
+}
+
+bool TableSteps(TFitterWindow& window, TFitterState& state, const TTableSeries& series, TFitObserver* observer)
+{
+    TFitInput input;
+    if (!ReadRunInput(window, state, input)) return false;
+    if (const std::string why = WhySearchCannotTake(series); !why.empty())
+        return FitByLeastSquaresAlone(window, state, input, series, why);
+    TRunNotes& notes = state.LastRun.Notes;
+    PutSeries(series, state.PatternSign, state.Series);
+    return ApplySkipOptions(window, state.Series, notes)
         && CheckDataQuality(window, state.Series, notes)
         && FitAndReport(window, state, input, observer);
 }
@@ -75,14 +108,15 @@ TRunMessage ErrorMessage(const std::exception& error, const TRunResult& run)
     return {code, text, explanation};
 }
 
-}  // namespace
-
-bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
+// Start's frame around its steps: the caption, and every exception ended in
+// its message box.
+template <class TSteps>
+bool RunGuarded(TFitterWindow& window, TFitterState& state, TSteps steps)
 {
     state.LastRun = TRunResult();
     TRunResult& run = state.LastRun;
     try {
-        run.ReachedEnd = RunSteps(window, state, observer);
+        run.ReachedEnd = steps();
     } catch (const EConvertError& error) {
         run.Notes.Stop = ConversionMessage(error);
         window.ShowConversionError(error.Text(), error.Kind(), run.Notes.Stop.Explanation);
@@ -91,6 +125,19 @@ bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* obse
     }
     window.SetStartCaption("Start");
     return run.ReachedEnd;
+}
+
+}  // namespace
+
+bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* observer)
+{
+    return RunGuarded(window, state, [&] { return RunSteps(window, state, observer); });
+}
+
+bool StartOnTableSeries(TFitterWindow& window, TFitterState& state, const TTableSeries& series,
+                        TFitObserver* observer)
+{
+    return RunGuarded(window, state, [&] { return TableSteps(window, state, series, observer); });
 }
 
 void EndRunWithError(TFitterWindow& window, TRunResult& run, const std::exception& error)

@@ -5,6 +5,7 @@
 #include "FitEngine.h"
 #include "FitterState.h"
 #include "FitterWindow.h"
+#include "Table.h"
 
 // Start: reads the fixed flags and Line/Hole, loads and checks the measurement
 // file, fits and reports. The caption reads "Running..." while the run goes on
@@ -14,6 +15,15 @@
 // progress and can stop it. Returns true when the run reached its end, false
 // when a message stopped it; state.LastRun says what happened.
 bool Button1Click(TFitterWindow& window, TFitterState& state, TFitObserver* observer = nullptr);
+
+// Start on one series of a table in place of the measurement file in Edit15
+// (which names the table): the same boxes, messages and report. A series the
+// search can take (WhySearchCannotTake) goes into it as the loader would have
+// read it, through Skip Data, the quality check and the fit driver; any other
+// is fitted by least squares alone (FitByLeastSquaresAlone). Writes no echo
+// file, and a curve file only as state.Settings says.
+bool StartOnTableSeries(TFitterWindow& window, TFitterState& state, const TTableSeries& series,
+                        TFitObserver* observer = nullptr);
 
 // Ends `run` with the error message box Start shows for an exception that is
 // not a conversion failure (a trap, a failed write, ...): for a step done on

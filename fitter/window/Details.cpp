@@ -33,12 +33,12 @@ void AddFit(const TFitSummary& fit, std::vector<std::string>& lines)
     case TModelStatus::TooFewPoints:
         lines.push_back("The exponential model was not fitted: it needs at least five points.");
         break;
+    case TModelStatus::NotRun:
+        lines.push_back("The search did not run: " + fit.NotRunWhy + ".");
+        break;
     case TModelStatus::Stopped:
         lines.push_back("The search was stopped after " + IntegerToText(fit.Engine.Passes) + " passes.");
         return;
-    case TModelStatus::SearchOff:
-        lines.push_back("The search was switched off: the least-squares fit alone.");
-        break;
     case TModelStatus::Fitted: {
         // Passes count both phases; the report's Loop= only the last.
         const long long passes = fit.Engine.Passes, loop = fit.Engine.LoopCount;

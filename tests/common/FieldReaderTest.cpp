@@ -1,6 +1,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,31 @@ TEST(ReadFieldReal, DecimalNumbersOnly)
     for (const TCase& c : cases) EXPECT_EQ(ReadFieldReal(c.field), c.value) << c.field;
     EXPECT_EQ(ReadFieldReal("1e999"), HUGE_VAL);
     EXPECT_EQ(ReadFieldReal("-1e999"), -HUGE_VAL);
+}
+
+TEST(ReadWholeDecimal, TheWholeTextOrNothingWithEitherMark)
+{
+    struct TCase {
+        const char* text;
+        char mark;
+        std::optional<double> value;
+    };
+    const std::optional<double> none;
+    const TCase cases[] = {
+        {"2.5", '.', 2.5},      {"-2.5", '.', -2.5},   {"+2.5", '.', 2.5},   {".5", '.', 0.5},
+        {"5.", '.', 5.0},       {"1.5e+2", '.', 150},  {"1E-3", '.', 1e-3},  {"0.1", '.', 0.1},
+        {"-3,14", ',', -3.14},  {"3,14", '.', none},   {"3.14", ',', none},  {"1.234,5", ',', none},
+        {"1,234.5", '.', none}, {" 2.5", '.', none},   {"2.5 ", '.', none},  {"2.5\r", '.', none},
+        {"", '.', none},        {"-", '.', none},      {".", '.', none},     {"1e", '.', none},
+        {"1e+", '.', none},     {"NA", '.', none},     {"nan", '.', none},   {"inf", '.', none},
+        {"0x10", '.', none},    {"1e999", '.', none},  {"-1e999", '.', none}, {"1e-999", '.', 0.0},
+        {"--1", '.', none},     {"1-", '.', none},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(ReadWholeDecimal(c.text, c.mark), c.value) << c.text << " " << c.mark;
+    // Exactly the double the decimal names, not one ulp off.
+    EXPECT_EQ(ReadWholeDecimal("238.94212918"), 238.94212918);
+    EXPECT_EQ(ReadWholeDecimal("238,94212918", ','), 238.94212918);
+    EXPECT_EQ(ReadWholeDecimal("4.9e-324"), 4.9e-324);
 }
 
 }  // namespace

@@ -60,6 +60,30 @@ TEST(LineStatistics, ClosedFormOnFourPoints)
     EXPECT_NEAR(s.Correlation.Matrix[0][1], -2.5 / std::sqrt(30.0 / 4), 1e-14);
 }
 
+TEST(LineStatisticsAt, AnyXInAnyOrderFarFromZero)
+{
+    // The four points above, shuffled and moved to x = 1e6 + 1 ... 1e6 + 4, as
+    // a clock in seconds puts them: the same slope, spread and errors of B,
+    // with no digits lost to the offset.
+    const double offset = 1e6;
+    TLinearResult line;
+    const TLineStatistics s =
+        LineStatisticsAt({offset + 3, offset + 1, offset + 4, offset + 2}, {2, 1, 3, 2}, line);
+    EXPECT_NEAR(line.B, 0.6, 1e-15);
+    EXPECT_NEAR(line.A, 0.5 - 0.6 * offset, 1e-9);
+    EXPECT_NEAR(line.SumSq, 0.2, 1e-15);
+    EXPECT_TRUE(line.HasSpread);
+    EXPECT_EQ(s.Quality.Points, 4);
+    EXPECT_EQ(s.Quality.Dof, 2);
+    ExpectFigure(s.Quality.Spread, 0.9486832980505138, 1e-14, "spread");
+    ExpectFigure(s.Quality.R2, 0.9, 1e-14, "R2");
+    ExpectFigure(s.Parameters[1].Se, std::sqrt(0.1 / 5), 1e-9, "se B");
+
+    const TLineStatistics two = LineStatisticsAt({0.5, 2.5}, {1, 2}, line);
+    EXPECT_FALSE(line.HasSpread);
+    ExpectFigure(two.Quality.Spread, Undefined, 0, "spread through two points");
+}
+
 // The figures of bench/check_statistics.py: the line's from the closed form, the
 // model's from a complex-step Jacobian and LAPACK's QR, the derived quantities'
 // by the delta method on complex-step gradients. Points are the engine's best

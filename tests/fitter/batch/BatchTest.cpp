@@ -442,14 +442,14 @@ TEST(BatchLeastSquares, SearchOffGivesTheLeastSquaresFitAlone)
                                         "--summary", "s.jsonl", "decay.txt"});
         EXPECT_EQ(run.exitCode, 0) << pattern;
         const nlohmann::json object = nlohmann::json::parse(run.out);
-        EXPECT_TRUE(object["report"].empty()) << pattern;
+        EXPECT_EQ(object["report"][0], "The search did not run: it was switched off (--search off).") << pattern;
         EXPECT_EQ(object["boxes"]["Edit5"], "NA") << pattern;
         EXPECT_TRUE(object["loop_count"].is_null()) << pattern;
         const nlohmann::json& result = object["result"];
         EXPECT_TRUE(result["winner"].is_null()) << pattern;
-        EXPECT_EQ(result["reasons"]["winner"], "the search was switched off (--search off)");
-        EXPECT_TRUE(result["model"]["a"].is_null()) << pattern;
-        EXPECT_EQ(result["model"]["reasons"]["a"], "the search was switched off (--search off)");
+        EXPECT_EQ(result["reasons"]["winner"], "the search did not run: it was switched off (--search off)");
+        EXPECT_TRUE(result["model"].is_null()) << pattern;
+        EXPECT_EQ(result["reasons"]["model"], "the search did not run: it was switched off (--search off)");
         EXPECT_TRUE(result["least_squares"]["excess"].is_null()) << pattern;
         for (const char* p : {"a", "b", "c", "d", "rss"})
             EXPECT_EQ(result["least_squares"][p], with["result"]["least_squares"][p]) << pattern << " " << p;

@@ -32,7 +32,7 @@ TEST(DetailsLines, WhatEachKindOfRunLeaves)
                                   "3s(n-2) 10.7799 (the smaller spread wins", "Line A + B*x", "Model a + b*x", "  rate d/c = ",
                                   "Line against model: F = ", "Least squares, global over the rate d/c: k = ",
                                   "  profile 95% CI: rate [", "  The search's residual sum lies "}, {"Message"}},
-        {"the least-squares fit alone", "", {"The search was switched off", "Least squares, global over the rate d/c: k = ",
+        {"the least-squares fit alone", "", {"The search did not run: it was switched off (--search off).", "Least squares, global over the rate d/c: k = ",
                                              "  Line against model: F = "},
          {"Winner", "Model a + b*x", "  The search's residual sum"}, false},
         {"too few points for least squares", "n\t3\n1\t1\n2\t2\n3\t2\n",
