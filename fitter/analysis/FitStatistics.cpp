@@ -519,14 +519,15 @@ TModelValue ExpModelAt(double x, double a, double b, double c, double d, bool ex
     return value;
 }
 
-TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternSign,
-                               const TLinearResult& line)
+namespace {
+
+// The line's statistics over `points` at A, B, both in the user's sign, with
+// the line's own residual sum and spread.
+TLineStatistics LineStatisticsOf(const TFitPoints& points, double A, double B, const TLinearResult& line)
 {
     TLineStatistics statistics;
-    const TFitPoints points = PointsOf(series, patternSign, IsPresent);
     const std::vector<bool> free = {true, true};
-    statistics.Parameters =
-        ParametersOf({"A", "B"}, {patternSign * line.A, patternSign * line.B}, free);
+    statistics.Parameters = ParametersOf({"A", "B"}, {A, B}, free);
 
     TFitQuality& quality = statistics.Quality;
     quality.Points = static_cast<int>(points.X.size());
@@ -542,6 +543,15 @@ TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternS
     ApplyErrors(errors, statistics.Parameters, statistics.Correlation);
     ClearFloatingPointFlags();
     return statistics;
+}
+
+}  // namespace
+
+TLineStatistics LineStatistics(const TMeasurementSeries& series, double patternSign,
+                               const TLinearResult& line)
+{
+    return LineStatisticsOf(PointsOf(series, patternSign, IsPresent), patternSign * line.A, patternSign * line.B,
+                            line);
 }
 
 TLineStatistics LineStatisticsAt(const std::vector<double>& x, const std::vector<double>& v, TLinearResult& line)
@@ -568,23 +578,7 @@ TLineStatistics LineStatisticsAt(const std::vector<double>& x, const std::vector
     line.SumSq = static_cast<double>(sumSq);
     line.HasSpread = m > 2;
     line.ThreeSN2 = line.HasSpread ? static_cast<double>(3 * std::sqrt(sumSq / (Extended(m) - 2))) : 0.0;
-
-    TLineStatistics statistics;
-    const TFitPoints points{x, v};
-    const std::vector<bool> free = {true, true};
-    statistics.Parameters = ParametersOf({"A", "B"}, {line.A, line.B}, free);
-    TFitQuality& quality = statistics.Quality;
-    quality.Points = static_cast<int>(m);
-    quality.FreeCount = FreeCountOf(free);
-    quality.Dof = quality.Points - quality.FreeCount;
-    quality.Rss = TFigure::Of(line.SumSq);
-    quality.Sigma = SigmaOf(quality);
-    quality.Spread = quality.Dof > 0 ? TFigure::Of(line.ThreeSN2) : TFigure::Missing(NoDofReason(quality));
-    quality.R2 = RSquaredOf(points, quality.Rss);
-    const TErrors errors = EstimateErrors(LineJacobian(points), statistics.Parameters, {"", ""}, quality);
-    ApplyErrors(errors, statistics.Parameters, statistics.Correlation);
-    ClearFloatingPointFlags();
-    return statistics;
+    return LineStatisticsOf({x, v}, line.A, line.B, line);
 }
 
 TModelStatistics ModelStatistics(const TMeasurementSeries& series, double patternSign, double a,

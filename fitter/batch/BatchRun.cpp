@@ -5,15 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <system_error>
 #include <thread>
-
-#include <strings.h>
 
 #include "JsonText.h"
 #include "Loader.h"
@@ -343,12 +340,6 @@ TFileOutcome FitRuns(const TBatchOptions& options, const std::string& path, cons
     return outcome;
 }
 
-bool EndsWithNoCase(const std::string& text, const char* end)
-{
-    const std::size_t length = std::strlen(end);
-    return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, end) == 0;
-}
-
 }  // namespace
 
 TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
@@ -364,8 +355,7 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
 
 bool IsTableInput(const TBatchOptions& options, const std::string& path)
 {
-    return options.x || !options.y.empty() || options.decimalComma || EndsWithNoCase(path, ".csv") ||
-           EndsWithNoCase(path, ".tsv");
+    return options.x || !options.y.empty() || options.decimalComma || HasTableName(path);
 }
 
 std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::string& path, std::ostream& out,

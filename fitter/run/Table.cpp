@@ -314,6 +314,8 @@ TCells SplitCells(std::string_view text, char separator, const std::string& path
     if (!records.Next(fields, line)) throw ETableError(path + " is empty: it holds no table");
     if (IsHeader(fields)) {
         cells.HeaderLine = line;
+        // A trailing separator names no column.
+        while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             std::string name(fields[i]);
             if (name.empty()) name = IntegerToText(static_cast<long long>(i + 1));
@@ -333,7 +335,8 @@ TCells SplitCells(std::string_view text, char separator, const std::string& path
     }
     const std::size_t width = cells.Width();
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    cells.Cells.reserve(lines * width);
+    // Every cell but a line's last takes at least its separator's byte.
+    cells.Cells.reserve(std::min(lines * width, text.size() + lines));
     cells.Lines.reserve(lines);
     do {
         // A trailing separator leaves empty fields beyond the last column.
@@ -520,6 +523,11 @@ std::string PointText(double value)
 }
 
 }  // namespace
+
+bool HasTableName(const std::string& path)
+{
+    return EndsWithNoCase(path, ".csv") || EndsWithNoCase(path, ".tsv");
+}
 
 TTable ReadTable(std::string_view text, const std::string& path, const TTableOptions& options)
 {

@@ -57,6 +57,9 @@ struct TTable {
     std::vector<TWarning> Warnings;    // decimal commas found, rows without x
 };
 
+// A name ending in .csv or .tsv, in any case: a table by its name alone.
+bool HasTableName(const std::string& path);
+
 // Reads `text`, the content of the file `path`, into the series the options
 // ask for. A ".tsv" file is TAB-separated; any other's separator is the first
 // of TAB, semicolon and comma that its first line holds outside quotes, else

@@ -61,6 +61,8 @@ TEST(ReadTable, SeparatorsQuotesHeadersAndDecimalMarks)
         {"TAB by extension, CR LF", "a.tsv", "t\tv\r\n1\t2.5\r\n2\t3.5\r\n", xTime, '\t', true, false, {"v"},
          {1, 2}, {{2.5, 3.5}}, 0},
         {"TAB found, trailing TAB", "a.txt", "t\tv\t\n1\t2\t\n", xTime, '\t', true, false, {"v"}, {1}, {{2}}, 0},
+        {"a trailing comma on the header alone", "a.csv", "t,v,\n1,2\n", xTime, ',', true, false, {"v"}, {1}, {{2}},
+         0},
         {"semicolon with decimal commas found", "a.csv", "t;v\n0;3,5\n1;-0,25\n", xTime, ';', true, true,
          {"v"}, {0, 1}, {{3.5, -0.25}}, 1},
         {"semicolon, decimal comma given", "a.csv", "t;v\n0;3,5\n", [] {
