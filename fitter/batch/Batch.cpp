@@ -126,11 +126,9 @@ std::string ProgressLine(int done, int total, double elapsed)
 
 // Fits every input on `jobs` threads; prints each file's output in input
 // order as soon as it and the files before it are done.
-int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& inputs, std::ostream& out,
-                 std::ostream& err)
+int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& inputs,
+                 const std::vector<TOutputFiles>& outputs, std::ostream& out, std::ostream& err)
 {
-    const std::vector<TOutputFiles> outputs = OutputFilesOf(inputs, options.outDir);
-    if (!options.outDir.empty()) fs::create_directories(options.outDir);
     const int total = static_cast<int>(inputs.size());
     struct TSlot {
         bool done = false;
@@ -199,6 +197,31 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
     return everyFileReachedItsEnd && printed == total && !BatchInterrupted ? 0 : 1;
 }
 
+// Every file the run writes besides the standard streams: each input's echo
+// and curve files (unless the single run's fixed names, which the loader
+// checks itself) and the summary.
+std::vector<std::string> WrittenFiles(const std::vector<TOutputFiles>& outputs, const std::string& summaryPath)
+{
+    std::vector<std::string> written;
+    for (const TOutputFiles& files : outputs) {
+        written.push_back(files.EchoPath);
+        written.push_back(files.CurvePath);
+    }
+    if (!summaryPath.empty()) written.push_back(summaryPath);
+    return written;
+}
+
+// What can be known about the outputs before the first fit: none of them is
+// an input, the folder for them exists, the summary can be started. A run
+// whose rows could not be kept never starts.
+void PrepareOutputs(const TBatchOptions& options, const std::vector<std::string>& inputs,
+                    const std::vector<TOutputFiles>& outputs)
+{
+    RefuseOutputsOverInputs(WrittenFiles(outputs, options.summaryPath), inputs);
+    if (!options.outDir.empty()) fs::create_directories(options.outDir);
+    if (!options.summaryPath.empty()) CheckOutputCanStart(options.summaryPath);
+}
+
 }  // namespace
 
 bool IsBatchInvocation(int argc, const char* const* argv)
@@ -229,7 +252,9 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
         const std::vector<std::string> inputs = ExpandInputs(options.inputs);
         const bool single = inputs.size() == 1 && options.inputs.size() == 1 && inputs[0] == options.inputs[0] &&
                             options.outDir.empty();
-        if (!single) return FitManyFiles(options, inputs, out, err);
+        const std::vector<TOutputFiles> outputs = single ? std::vector<TOutputFiles>() : OutputFilesOf(inputs, options.outDir);
+        PrepareOutputs(options, inputs, outputs);
+        if (!single) return FitManyFiles(options, inputs, outputs, out, err);
         const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
         const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress);
         if (!options.summaryPath.empty())
@@ -237,6 +262,9 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
                             SummaryText({SummaryRow(outcome, options.polish)}, options.summaryPath));
         return outcome.reachedEnd && !BatchInterrupted ? 0 : 1;
     } catch (const EUsage& error) {
+        err << "quelfit: " << error.what() << '\n';
+        return 2;
+    } catch (const EOutputIsInput& error) {
         err << "quelfit: " << error.what() << '\n';
         return 2;
     } catch (const std::exception& error) {

@@ -55,6 +55,7 @@ private:
     int RunFigure(TFigureRenderer& renderer);
     int RunData();
     bool WriteFile(const std::string& path, const std::function<std::string()>& contents);
+    void PrepareOutputs() const;
 
     std::ostream& out_;
     std::ostream& err_;
@@ -295,8 +296,32 @@ int TExportCommand::RunData()
     return written ? 0 : 1;
 }
 
+// Before any work: no output is the curve file read, and each image can be
+// started. The data tables are written each as far as it can be, as before.
+void TExportCommand::PrepareOutputs() const
+{
+    const std::vector<std::string> images = {options_.png, options_.svg, options_.pdf};
+    std::vector<std::string> outputs = images;
+    outputs.push_back(options_.csv);
+    outputs.push_back(options_.quantiles);
+    RefuseOutputsOverInputs(outputs, {options_.graphFile + options_.distributionFile + options_.figureFile +
+                                      options_.dataFile});
+    for (const std::string& path : images) {
+        if (!path.empty()) CheckOutputCanStart(path);
+    }
+}
+
 int TExportCommand::Run(TPlotImageWriter& writer, TFigureRenderer& renderer)
 {
+    try {
+        PrepareOutputs();
+    } catch (const EOutputIsInput& error) {
+        err_ << error.what() << '\n';
+        return 2;
+    } catch (const EFileWriteError& error) {
+        err_ << error.what() << '\n';
+        return 1;
+    }
     if (app_.count("--figure") > 0) return RunFigure(renderer);
     if (app_.count("--data") > 0) return RunData();
     return RunWindowOperation(writer);

@@ -423,3 +423,57 @@ TEST(BatchLeastSquares, ASearchThatStopsShortIsNotOk)
 }
 
 }  // namespace
+
+namespace {
+
+// No output of a run may be one of its inputs, by name, path or link: the run
+// is refused before anything is written, and every input stays as it was.
+TEST(BatchOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string decay = ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt");
+    struct TCase {
+        std::vector<const char*> args;
+        const char* refused;  // "Cannot write OUT: it is the input IN"
+    };
+    const TCase cases[] = {
+        {{"--batch", "--quiet", "--summary", "d/decay.txt", "d"}, "d/decay.txt: it is the input d/decay.txt"},
+        {{"--batch", "--summary", "x.txt", "x.txt"}, "x.txt: it is the input x.txt"},
+        {{"--batch", "--summary", "link.csv", "x.txt"}, "link.csv: it is the input x.txt"},
+        {{"--batch", "--quiet", "--jobs", "1", "a.txt", "a.echo"}, "a.echo: it is the input a.echo"},
+        {{"--batch", "--quiet", "--out", "d", "x.txt", "d/x.curve"}, "d/x.curve: it is the input d/x.curve"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        std::filesystem::create_directory("d");
+        for (const char* name : {"d/decay.txt", "d/x.curve", "x.txt", "a.txt", "a.echo"}) WriteTextFile(name, decay);
+        std::filesystem::create_symlink("x.txt", "link.csv");
+        const TBatchRun run = RunBatch(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.refused;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("quelfit: Cannot write ") + c.refused + " of this run; give the output another name\n");
+        for (const char* name : {"d/decay.txt", "d/x.curve", "x.txt", "a.txt", "a.echo"})
+            EXPECT_EQ(ReadTextFile(name), decay) << c.refused << ": " << name;
+        for (const char* name : {"TESTout.TXT", "TESTout.tmp", "d/decay.echo", "a.curve", "d/x.echo", "d/x.curve.echo"})
+            EXPECT_FALSE(std::filesystem::exists(name)) << c.refused << ": " << name;
+    }
+}
+
+// A summary that cannot be written is found before the first fit, not after
+// the last.
+TEST(BatchOutputs, ASummaryThatCannotBeWrittenStopsTheRunBeforeTheFirstFit)
+{
+    TTempFolder folder;
+    WriteTextFile("a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("b.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    for (auto args : std::vector<std::vector<const char*>>{{"--batch", "--summary", "nodir/s.csv", "a.txt"},
+                                                           {"--batch", "--quiet", "--summary", "nodir/s.csv", "a.txt", "b.txt"}}) {
+        const TBatchRun run = RunBatch(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quelfit: Cannot write nodir/s.csv: No such file or directory\n");
+        for (const char* name : {"TESTout.TXT", "TESTout.tmp", "a.echo", "b.curve"})
+            EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    }
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -210,6 +211,49 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
     const TExportRun noFigures = RunExport({"--figure", "c.tmp", "--png", "f.png"});
     EXPECT_EQ(noFigures.exitCode, 1);
     EXPECT_EQ(noFigures.err, "This front end renders no figures.\n");
+}
+
+// No output may be the curve file the export reads, under its own name, another
+// name or a link: refused before anything is drawn or written.
+TEST(Export, AnOutputThatIsTheCurveFileIsRefusedAndTheFileKept)
+{
+    TTempFolder folder;
+    WriteTextFile("TESTout.tmp", TwoPoints);
+    std::filesystem::create_symlink("TESTout.tmp", "link.tmp");
+    const std::vector<std::vector<const char*>> cases = {
+        {"--data", "TESTout.tmp", "--csv", "TESTout.tmp"},
+        {"--data", "TESTout.tmp", "--csv", "d.csv", "--quantiles", "./TESTout.tmp"},
+        {"--figure", "TESTout.tmp", "--png", "TESTout.tmp"},
+        {"--figure", "link.tmp", "--svg", "f.svg", "--pdf", "TESTout.tmp"},
+        {"--graph", "TESTout.tmp", "--svg", "link.tmp"},
+        {"--distribution", "TESTout.tmp", "--png", "TESTout.tmp"},
+    };
+    for (const auto& args : cases) {
+        const TFigureRun run = RunWithFigures(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args.back();
+        EXPECT_NE(run.err.find(std::string("Cannot write ") + args.back() + ": it is the input " + args[1] +
+                               " of this run"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.rendered.empty());
+        EXPECT_EQ(ReadTextFile("TESTout.tmp"), TwoPoints);
+    }
+    EXPECT_FALSE(std::filesystem::exists("d.csv"));
+    EXPECT_FALSE(std::filesystem::exists("f.svg"));
+}
+
+// An image that cannot be started fails the run before anything is drawn.
+TEST(Export, AnImageThatCannotBeWrittenIsFoundBeforeTheWork)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    const TFigureRun run = RunWithFigures({"--figure", "c.tmp", "--svg", "f.svg", "--png", "nodir/f.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Cannot write nodir/f.png: No such file or directory\n");
+    EXPECT_TRUE(run.rendered.empty());
+    EXPECT_FALSE(std::filesystem::exists("f.svg"));
 }
 
 TEST(Export, DataAsCsvFilesOrJsonOnTheOutput)
