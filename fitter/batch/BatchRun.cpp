@@ -10,6 +10,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "FitDriver.h"
 #include "JsonText.h"
 #include "Loader.h"
 #include "PatternChoice.h"
@@ -140,10 +141,10 @@ json PatternJson(bool reachedEnd, const TRunResult& run)
     if (!run.Fit || run.Fit->Model == TModelStatus::Stopped)
         return {{"spread", nullptr}, {"code", nullptr}, {"winner", nullptr}, {"reached_end", reachedEnd}};
     const TFitSummary& fit = *run.Fit;
-    const bool fitted = fit.Model == TModelStatus::Fitted;
+    const bool fitted = fit.Model == TModelStatus::Fitted && !SearchFoundNothing(fit);
     return {{"spread", fitted && std::isfinite(fit.Engine.ThreeSN4) ? json(fit.Engine.ThreeSN4) : json(nullptr)},
             {"code", fitted ? json(fit.Engine.ReturnCode) : json(nullptr)},
-            {"winner", fit.Winner == TWinner::Model ? "model" : "line"},
+            {"winner", fit.Winner == TWinner::Model && fitted ? "model" : "line"},
             {"reached_end", reachedEnd}};
 }
 
@@ -223,7 +224,7 @@ void TBatchObserver::OnProgress(const TFitProgress& progress)
     if (!showProgress_ || SecondsSince(lastShown_) < 0.2) return;
     lastShown_ = TBatchClock::now();
     std::string line = "quelfit: " + std::to_string(progress.Passes) + " passes";
-    if (progress.BestSum < 1e99 && progress.ValidCount > 4) {
+    if (progress.BestSum < SearchStartingSum && progress.ValidCount > 4) {
         const double spread = 3 * std::sqrt(progress.BestSum / (progress.ValidCount - 4));
         line += ", best 3s(n-4) " + std::to_string(spread);
     }

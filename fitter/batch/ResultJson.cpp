@@ -9,8 +9,17 @@ using nlohmann::json;
 
 const char* NotFittedWhy(const TFitSummary& fit)
 {
-    return fit.Model == TModelStatus::Stopped ? "the search was stopped"
-                                              : "the exponential model needs at least five points";
+    if (fit.Model == TModelStatus::Stopped) return "the search was stopped";
+    if (SearchFoundNothing(fit))
+        return "the search found no fit: no trial came below its starting residual sum, so the report's a, b, c, "
+               "d and 3s(n-4) are placeholders";
+    return "the exponential model needs at least five points";
+}
+
+// The judgement beside the report: a search that found nothing leaves the line.
+const char* WinnerName(const TFitSummary& fit)
+{
+    return fit.Winner == TWinner::Model && !SearchFoundNothing(fit) ? "model" : "line";
 }
 
 // Every key of a fitted model's object, so that a reader finds the same keys
@@ -66,12 +75,14 @@ json LeastSquaresWithExcess(const TFitSummary& fit)
                           : comparison->P.Defined() && *comparison->P.Value < 0.05 ? json("model")
                                                                                    : json("line");
     if (!comparison) object["reasons"]["comparison"] = object["reasons"]["preferred"] = ls.Why;
-    object["stopped_short"] = fit.Model == TModelStatus::Fitted ? json(!StoppedShortWhy(fit).empty()) : json(nullptr);
+    object["stopped_short"] = fit.Model == TModelStatus::Fitted && !SearchFoundNothing(fit)
+                                  ? json(!StoppedShortWhy(fit).empty())
+                                  : json(nullptr);
     const std::optional<double> excess = SearchExcess(fit);
     object["excess"] = excess ? json(*excess) : json(nullptr);
     if (!excess)
         object["reasons"]["excess"] = !ls.Defined ? "there is no least-squares fit"
-                                      : fit.Model != TModelStatus::Fitted
+                                      : fit.Model != TModelStatus::Fitted || SearchFoundNothing(fit)
                                           ? NotFittedWhy(fit)
                                           : "the search's residual sum or the least-squares one is not a number above 0";
     return object;
@@ -80,7 +91,7 @@ json LeastSquaresWithExcess(const TFitSummary& fit)
 json ResultJson(const TFitSummary& fit)
 {
     json result;
-    result["winner"] = fit.Model == TModelStatus::Stopped ? json(nullptr) : json(fit.Winner == TWinner::Model ? "model" : "line");
+    result["winner"] = fit.Model == TModelStatus::Stopped ? json(nullptr) : json(WinnerName(fit));
     result["pattern"] = fit.Input.PatternSign < 0 ? "hole" : "line";
     result["points"] = fit.m;
     if (!fit.Analysis) {
@@ -99,6 +110,7 @@ json ResultJson(const TFitSummary& fit)
     result["comparison"] = ComparisonObject(fit);
     result["least_squares"] = LeastSquaresWithExcess(fit);
     json reasons = json::object();
+    if (SearchFoundNothing(fit)) reasons["winner"] = reasons["model"] = NotFittedWhy(fit);
     if (fit.Analysis->Polished) {
         result["polished"] = PolishedJson(*fit.Analysis->Polished);
     } else {

@@ -37,6 +37,7 @@ inline const char* const OutOfRange = "W504";          // a value beyond the dou
 inline const char* const PointsSkipped = "W505";       // points blanked by the Skip Data options
 inline const char* const ValueMissing = "W506";        // a value negative or not a number, taken as missing
 inline const char* const SearchStoppedShort = "W507";  // the search ended short of the least-squares optimum
+inline const char* const SearchFoundNothing = "W508";  // no trial of the search beat its starting sum
 }  // namespace MessageCode
 
 // One sentence saying what the message with this code means and what to do;

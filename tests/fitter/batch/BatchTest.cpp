@@ -477,3 +477,47 @@ TEST(BatchOutputs, ASummaryThatCannotBeWrittenStopsTheRunBeforeTheFirstFit)
 }
 
 }  // namespace
+
+namespace {
+
+// Values so large that no residual sum of the search comes below its starting
+// sum: the report keeps its lines, placeholders included, and everything
+// beside it says that the model was not fitted and the line is the answer.
+TEST(BatchSearchFoundNothing, TheLineIsTheAnswerAndTheModelIsNullWithItsReason)
+{
+    for (const char* exponent : {"50", "90", "150"}) {
+        TTempFolder folder;
+        std::string data = "big\t12\n";
+        for (int j = 1; j <= 12; ++j) data += std::to_string(j) + "\t" + std::to_string(j) + ".5e" + exponent + "\n";
+        WriteTextFile("big.txt", data);
+        const TBatchRun plain = RunBatch({"--batch", "--summary", "s.jsonl", "big.txt"});
+        EXPECT_EQ(plain.exitCode, 0) << exponent;
+        EXPECT_NE(plain.out.find("3.35410196624968E49"), std::string::npos) << plain.out;  // the placeholder, as ever
+        EXPECT_NE(plain.err.find("quelfit: warning W508: big.txt: The search found no fit of the exponential model"),
+                  std::string::npos)
+            << plain.err;
+        const nlohmann::json row = nlohmann::json::parse(ReadTextFile("s.jsonl"));
+        EXPECT_EQ(row["status"], "no-fit");
+        EXPECT_EQ(row["winner"], "line");
+        for (const char* column : {"a", "d", "spread_model", "code"}) EXPECT_TRUE(row[column].is_null()) << column;
+        EXPECT_FALSE(row["spread_line"].is_null());
+
+        const nlohmann::json run = nlohmann::json::parse(RunBatch({"--batch", "--json", "big.txt"}).out);
+        const nlohmann::json& result = run["result"];
+        EXPECT_EQ(result["winner"], "line") << exponent;
+        EXPECT_TRUE(result["model"]["spread"].is_null());
+        EXPECT_NE(result["model"]["reasons"]["spread"].get<std::string>().find("the search found no fit"),
+                  std::string::npos);
+        EXPECT_NE(result["reasons"]["winner"].get<std::string>().find("placeholders"), std::string::npos);
+        EXPECT_TRUE(result["comparison"]["f"].is_null());
+        EXPECT_TRUE(result["least_squares"]["excess"].is_null());
+        ASSERT_FALSE(run["warnings"].empty());
+        EXPECT_EQ(run["warnings"].back()["code"], "W508");
+        // Auto never keeps a pattern for a model that was not found.
+        const nlohmann::json chosen = nlohmann::json::parse(RunBatch({"--batch", "--json", "--pattern", "auto", "big.txt"}).out);
+        EXPECT_EQ(chosen["result"]["auto"]["line"]["winner"], "line");
+        EXPECT_TRUE(chosen["result"]["auto"]["line"]["spread"].is_null());
+    }
+}
+
+}  // namespace
