@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "BatchRun.h"
 #include "BatchSummary.h"
+#include "NumberText.h"
 #include "SafeOutputFile.h"
 
 namespace {
@@ -28,6 +30,42 @@ class EUsage : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The most files fitted at once and the most Starts on one file.
+constexpr int MostJobs = 1024;
+constexpr int MostRepeats = 1000000;
+
+// A whole number from `low` to `high`; the message says so in words, e.g.
+// "--jobs: must be a whole number from 1 to 1024, not '0'".
+CLI::Validator WholeNumber(int low, int high)
+{
+    const std::string range = "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            try {
+                const int value = TextToInteger(text);
+                if (value >= low && value <= high) return "";
+            } catch (const EConvertError&) {
+            }
+            return "must be " + range + ", not '" + text + "'";
+        },
+        range);
+}
+
+// Seconds: a finite number of at least 0, where 0 means no limit.
+CLI::Validator Seconds()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                const double value = TextToReal(text);
+                if (std::isfinite(value) && value >= 0) return "";
+            } catch (const EConvertError&) {
+            }
+            return "must be a number of seconds above 0, or 0 for no limit, not '" + text + "'";
+        },
+        "SECONDS");
+}
 
 void AddOptions(CLI::App& app, TBatchOptions& options)
 {
@@ -42,20 +80,21 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
     app.add_option("--b", options.b, "Initial Number of b (Edit2)");
     app.add_option("--c", options.c, "Initial Number of c (Edit3)");
     app.add_option("--d", options.d, "Initial Number of d (Edit4)");
-    app.add_option("--skip", options.skipped, "skip point 1, 2, 3 or 4")->check(CLI::Range(1, 4));
+    app.add_option("--skip", options.skipped, "skip point 1, 2, 3 or 4")->check(WholeNumber(1, 4));
     app.add_option("--skip-n", options.skipN, "skip the point given by this text (Edit20)");
     app.add_option("--repeat", options.repeat, "run Start this many times on each file")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, MostRepeats));
     app.add_flag("--json", options.json, "one JSON object per run");
     app.add_flag("--polish", options.polish,
                  "refine the model by least squares beside the report (in JSON and the summary only)");
     app.add_flag("--quiet", options.quiet, "no progress line on a terminal");
-    app.add_option("--time-limit", options.timeLimit, "stop a run after this many seconds, as Stop does")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option("--time-limit", options.timeLimit,
+                   "stop a run after this many seconds, as Stop does (0, the default: no limit)")
+        ->check(Seconds());
     app.add_option("--out", options.outDir, "folder for each file's <name>.echo and <name>.curve");
     app.add_option("--summary", options.summaryPath, "one row per file: CSV, or JSON Lines for a .jsonl name");
     app.add_option("--jobs", options.jobs, "files fitted at once (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, MostJobs));
     app.add_option("FILE", options.inputs, "measurement files, or folders standing for their *.txt files")
         ->required();
 }

@@ -25,10 +25,14 @@ namespace {
 using C = TFitterControl;
 using nlohmann::json;
 
+// Ctrl-C and a termination request alike: the first stops the run the way
+// Stop does, so that the scratch folder goes and the summary is written; the
+// second of either ends the program at once.
 extern "C" void OnInterrupt(int)
 {
     BatchInterrupted = true;
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void ConfigureWindow(const TBatchOptions& options, const std::string& path, TMemoryFitterWindow& window)
@@ -136,6 +140,35 @@ private:
     std::string path_;
 };
 
+// A side run's messages name its files in the scratch folder; the user knows
+// them by the names they are put in place as.
+std::string WithUsersNames(std::string text, const TOutputFiles& scratch, const TOutputFiles& outputs)
+{
+    const std::pair<const std::string&, const std::string&> names[] = {{scratch.EchoPath, outputs.EchoPath},
+                                                                       {scratch.CurvePath, outputs.CurvePath}};
+    for (const auto& [from, to] : names) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+void NameUsersFiles(TMemoryFitterWindow& window, TRunResult& run, const TOutputFiles& scratch,
+                    const TOutputFiles& outputs)
+{
+    for (auto* texts : {&window.report, &window.messageBoxes, &window.messageDetails}) {
+        for (std::string& text : *texts) text = WithUsersNames(text, scratch, outputs);
+    }
+    for (TWarning& warning : run.Notes.Warnings) warning.Text = WithUsersNames(warning.Text, scratch, outputs);
+    run.Notes.Stop.Text = WithUsersNames(run.Notes.Stop.Text, scratch, outputs);
+    run.Notes.Stop.Explanation = WithUsersNames(run.Notes.Stop.Explanation, scratch, outputs);
+}
+
+bool WasStopped(const TRunResult& run)
+{
+    return run.Fit && run.Fit->Model == TModelStatus::Stopped;
+}
+
 json PatternJson(bool reachedEnd, const TRunResult& run)
 {
     if (!run.Fit || run.Fit->Model == TModelStatus::Stopped)
@@ -180,10 +213,16 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
     lineState.Outputs = scratch.Outputs("line");
     holeState.Outputs = scratch.Outputs("hole");
     const bool lineEnded = Button1Click(lineWindow, lineState, &observer);
-    const bool holeEnded = Button1Click(holeWindow, holeState, &observer);
+    // A stop ends auto as it ends a direct run: the stopped run is kept, the
+    // other pattern never starts after it.
+    const bool lineStopped = WasStopped(lineState.LastRun);
+    const bool holeEnded = !lineStopped && Button1Click(holeWindow, holeState, &observer);
+
+    NameUsersFiles(lineWindow, lineState.LastRun, lineState.Outputs, state.Outputs);
+    NameUsersFiles(holeWindow, holeState.LastRun, holeState.Outputs, state.Outputs);
 
     const TPatternRun line{lineEnded, lineState.LastRun.Fit}, hole{holeEnded, holeState.LastRun.Fit};
-    const bool keepHole = ChoosePattern(line, hole) == TPattern::Hole;
+    const bool keepHole = !lineStopped && (WasStopped(holeState.LastRun) || ChoosePattern(line, hole) == TPattern::Hole);
     autoRuns = {{"line", PatternJson(lineEnded, lineState.LastRun)}, {"hole", PatternJson(holeEnded, holeState.LastRun)}};
     const TOutputFiles outputs = state.Outputs;
     window = keepHole ? holeWindow : lineWindow;
@@ -199,7 +238,8 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
 
 }  // namespace
 
-TInterruptHandler::TInterruptHandler() : previous_(std::signal(SIGINT, OnInterrupt))
+TInterruptHandler::TInterruptHandler()
+    : previous_(std::signal(SIGINT, OnInterrupt)), previousTerminate_(std::signal(SIGTERM, OnInterrupt))
 {
     BatchInterrupted = false;
 }
@@ -207,6 +247,7 @@ TInterruptHandler::TInterruptHandler() : previous_(std::signal(SIGINT, OnInterru
 TInterruptHandler::~TInterruptHandler()
 {
     std::signal(SIGINT, previous_);
+    std::signal(SIGTERM, previousTerminate_);
 }
 
 double SecondsSince(TBatchClock::time_point start)
@@ -255,7 +296,8 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
     TFitterState state;
     state.Outputs = outputs;
     state.Settings.Polish = options.polish;
-    for (int run = 0; run < options.repeat && !BatchInterrupted; ++run) {
+    int run = 0;
+    for (; run < options.repeat && !BatchInterrupted; ++run) {
         ClearRecord(window);
         TBatchObserver observer(options.timeLimit, showProgress, err);
         json autoRuns = nullptr;
@@ -275,6 +317,11 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
         outcome.reachedEnd = outcome.reachedEnd && reachedEnd;
         outcome.last = state.LastRun;
         outcome.autoRuns = autoRuns;
+    }
+    // Ctrl-C before a Start it asked for: the file did not get its runs.
+    if (run < options.repeat) {
+        outcome.reachedEnd = false;
+        outcome.interrupted = true;
     }
     outcome.seconds = SecondsSince(start);
     return outcome;

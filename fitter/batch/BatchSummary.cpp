@@ -24,7 +24,8 @@ nlohmann::json At(const nlohmann::json& object, std::initializer_list<const char
 
 std::string Status(const TFileOutcome& outcome)
 {
-    if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
+    if (outcome.interrupted || (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped))
+        return "stopped";
     if (outcome.reachedEnd && outcome.last.Fit && SearchFoundNothing(*outcome.last.Fit)) return "no-fit";
     if (outcome.reachedEnd)
         return outcome.last.Fit && !StoppedShortWhy(*outcome.last.Fit).empty() ? "stopped-short" : "ok";

@@ -1,14 +1,20 @@
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "BatchHarness.h"
 #include "BatchSummary.h"
+#include "LongSeries.h"
 #include "TempFolder.h"
 
 namespace {
@@ -518,6 +524,102 @@ TEST(BatchSearchFoundNothing, TheLineIsTheAnswerAndTheModelIsNullWithItsReason)
         EXPECT_EQ(chosen["result"]["auto"]["line"]["winner"], "line");
         EXPECT_TRUE(chosen["result"]["auto"]["line"]["spread"].is_null());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every numeric option says its range in words, never the bounds of a double.
+TEST(BatchUsage, NumericOptionsOutOfRangeAreRefusedInWords)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* line;
+    } cases[] = {
+        {{"--jobs", "0"}, "--jobs: must be a whole number from 1 to 1024, not '0'"},
+        {{"--jobs", "5000"}, "--jobs: must be a whole number from 1 to 1024, not '5000'"},
+        {{"--jobs", "two"}, "--jobs: must be a whole number from 1 to 1024, not 'two'"},
+        {{"--repeat", "0"}, "--repeat: must be a whole number from 1 to 1000000, not '0'"},
+        {{"--skip", "5"}, "--skip: must be a whole number from 1 to 4, not '5'"},
+        {{"--time-limit", "nan"}, "--time-limit: must be a number of seconds above 0, or 0 for no limit, not 'nan'"},
+        {{"--time-limit", "inf"}, "--time-limit: must be a number of seconds above 0, or 0 for no limit, not 'inf'"},
+        {{"--time-limit", "-1"}, "--time-limit: must be a number of seconds above 0, or 0 for no limit, not '-1'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = {"--batch"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("f.txt");
+        const TBatchRun run = RunBatch(args);
+        EXPECT_EQ(run.exitCode, 2) << c.line;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
+        EXPECT_EQ(run.err.find("179769"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // 0 is no limit, as the help says.
+    TTempFolder folder;
+    WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    EXPECT_EQ(RunBatch({"--batch", "--time-limit", "0", "decay.txt"}).exitCode, 0);
+    EXPECT_NE(RunBatch({"--batch", "--help"}).out.find("(0, the default: no limit)"), std::string::npos);
+}
+
+// A time limit stops --pattern auto exactly as it stops a direct run: the
+// report says so, no curve file is written and the run is not a success.
+TEST(BatchStops, ATimeLimitStopsEveryPattern)
+{
+    for (const char* pattern : {"line", "auto"}) {
+        TTempFolder folder;
+        WriteLongSeriesFile("long.txt");
+        WriteTextFile("TESTout.tmp", "previous curve");
+        const TBatchRun run = RunBatch({"--batch", "--json", "--pattern", pattern, "--time-limit", "0.3", "long.txt"});
+        EXPECT_EQ(run.exitCode, 1) << pattern;
+        const nlohmann::json object = nlohmann::json::parse(run.out);
+        ASSERT_EQ(object["report"].size(), 1u) << pattern;
+        EXPECT_EQ(object["report"][0].get<std::string>().rfind("Stopped after ", 0), 0u) << pattern;
+        EXPECT_TRUE(object["stopped"].get<bool>()) << pattern;
+        EXPECT_EQ(object["message"]["code"], "S401") << pattern;
+        EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve") << pattern;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos);
+    }
+}
+
+// SIGTERM stops a run as Ctrl-C does: auto's scratch folder goes with it.
+TEST(BatchStops, TerminationStopsTheRunAndLeavesNoScratchFolder)
+{
+    TTempFolder folder;
+    WriteLongSeriesFile("long.txt");
+    std::thread terminate([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const TBatchRun run = RunBatch({"--batch", "--json", "--pattern", "auto", "long.txt"});
+    terminate.join();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(nlohmann::json::parse(run.out)["stopped"].get<bool>());
+    EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos);
+}
+
+// Ctrl-C part way through a file's Starts: its row says it was stopped, and
+// the files never started have no row.
+TEST(BatchStops, AFileCtrlCInterruptedIsStoppedInItsRow)
+{
+    TTempFolder folder;
+    WriteTextFile("a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("b.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    std::thread interrupt([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGINT);
+    });
+    const TBatchRun run =
+        RunBatch({"--batch", "--quiet", "--jobs", "1", "--repeat", "1000000", "--summary", "s.jsonl", "a.txt", "b.txt"});
+    interrupt.join();
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json row = nlohmann::json::parse(ReadTextFile("s.jsonl"));
+    EXPECT_EQ(row["file"], "a.txt");
+    EXPECT_EQ(row["status"], "stopped");
 }
 
 }  // namespace
