@@ -19,6 +19,7 @@
 
 #include "BatchRun.h"
 #include "BatchSummary.h"
+#include "Loader.h"
 #include "NumberText.h"
 #include "SafeOutputFile.h"
 
@@ -104,8 +105,16 @@ bool IsOwnOutputName(const std::string& name)
     return strcasecmp(name.c_str(), "TESTout.TXT") == 0 || strcasecmp(name.c_str(), "TESTout.tmp") == 0;
 }
 
+// "a.txt", "B.TXT", "c.Txt": the names a folder stands for.
+bool HasTxtExtension(const std::string& name)
+{
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0;
+}
+
 // The files the arguments stand for, in order: a folder gives its *.txt files
-// in name order, never the program's own output files.
+// (the extension in any case) in name order, never the program's own output
+// files nor folders. A link among them that leads nowhere is a file like any
+// other; its run says that it cannot be read.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> files;
@@ -116,10 +125,10 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
             continue;
         }
         std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file(error) && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
-                !IsOwnOutputName(name))
+        for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code kindUnknown;  // a dangling link: not a folder
+            if (HasTxtExtension(name) && !IsOwnOutputName(name) && !entry->is_directory(kindUnknown))
                 names.push_back(name);
         }
         if (error) throw EUsage("cannot list the folder " + argument + ": " + error.message());
@@ -133,8 +142,19 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
 std::string OutputStem(const std::string& path)
 {
     std::string name = fs::path(path).filename().string();
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+    if (HasTxtExtension(name)) name.resize(name.size() - 4);
     return name;
+}
+
+// The loader writes the echo file before it reads the header. A file that is
+// not a measurement file gets its row and its message, but no output files:
+// its echo goes to the null device.
+TOutputFiles OutputsFor(const std::string& input, const TOutputFiles& outputs)
+{
+    if (HeaderProblem(input).Code.empty()) return outputs;
+    TOutputFiles none = outputs;
+    none.EchoPath = "/dev/null";
+    return none;
 }
 
 // Each input's echo and curve files, refusing two inputs that would share them.
@@ -190,7 +210,8 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
             if (!options.json) fileOut << "==> " << inputs[index] << " <==\n";
             TFileOutcome outcome;
             try {
-                outcome = FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true);
+                outcome = FitFile(options, inputs[index], OutputsFor(inputs[index], outputs[index]), fileOut, fileErr,
+                                  false, true);
             } catch (const std::exception& error) {
                 // Out of memory and the like: this file fails, the others go on.
                 outcome.path = inputs[index];

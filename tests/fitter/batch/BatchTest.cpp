@@ -623,3 +623,41 @@ TEST(BatchStops, AFileCtrlCInterruptedIsStoppedInItsRow)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder stands for its files ending in .txt in any case. A dangling link
+// among them is one row with its reason, and a file that is not a measurement
+// file is a row with its message and no output files; the others are fitted.
+TEST(BatchManyFiles, EveryTxtFileOfAFolderIsARowOfItsOwn)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory("drawer");
+    WriteTextFile("drawer/a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("drawer/B.TXT", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("drawer/README.txt", "Notes on the drawer\n\nAll runs of May.\n");
+    std::filesystem::create_symlink("gone.txt", "drawer/dangling.txt");
+    std::filesystem::create_directory("drawer/old.txt");
+    WriteTextFile("drawer/notes.md", "not a measurement file");
+    const TBatchRun run = RunBatch({"--batch", "--quiet", "--json", "--summary", "s.jsonl", "drawer"});
+    EXPECT_EQ(run.exitCode, 1);
+    std::istringstream lines(ReadTextFile("s.jsonl"));
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json row = nlohmann::json::parse(line);
+        rows.emplace_back(row["file"], row["status"]);
+        if (row["status"] != "ok") {
+            EXPECT_NE(row["explanation"].get<std::string>(), "") << row["file"];
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"drawer/B.TXT", "ok"},
+                                                                      {"drawer/README.txt", "F112"},
+                                                                      {"drawer/a.txt", "ok"},
+                                                                      {"drawer/dangling.txt", "F101"}}));
+    EXPECT_TRUE(std::filesystem::exists("drawer/B.curve"));
+    EXPECT_TRUE(std::filesystem::exists("drawer/a.echo"));
+    for (const char* name : {"drawer/README.echo", "drawer/README.curve", "drawer/dangling.echo"})
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+}  // namespace
