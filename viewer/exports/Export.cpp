@@ -67,8 +67,36 @@ private:
     TExportOptions options_;
 };
 
+// A whole number from `low` to `high`, said in words when it is not, e.g.
+// "--dpi: must be a whole number from 30 to 1200, not '5'".
+CLI::Validator WholeNumber(int low, int high)
+{
+    const std::string range = "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            try {
+                const int value = TextToInteger(text);
+                if (value >= low && value <= high) return "";
+            } catch (const EConvertError&) {
+            }
+            return "must be " + range + ", not '" + text + "'";
+        },
+        range);
+}
+
+CLI::Validator PlottingPosition()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text == "1" || text == "2") return "";
+            return "must be 1 for i/(n+1) or 2 for (i-0.3)/(n+0.4), not '" + text + "'";
+        },
+        "1|2");
+}
+
 void TExportCommand::Define()
 {
+    app_.set_version_flag("--version", std::string("quelplot ") + QUEL_VERSION);
     CLI::Option_group* operation = app_.add_option_group("operation", "exactly one of");
     CLI::Option* graph =
         operation->add_option("--graph", options_.graphFile, "Graph of this curve file");
@@ -83,7 +111,7 @@ void TExportCommand::Define()
     app_.add_option("--mag", options_.mag, "text of the Mag. box (default 1.0)")->needs(graph);
     app_.add_option("--position", options_.position,
                     "plotting position: 1 for i/(n+1), 2 for (i-0.3)/(n+0.4) (default)")
-        ->check(CLI::IsMember({1, 2}))
+        ->check(PlottingPosition())
         ->excludes(graph);
     app_.add_option("--png", options_.png, "write the plot area or the figure as a PNG image")
         ->excludes(data);
@@ -94,7 +122,7 @@ void TExportCommand::Define()
         ->needs(figure);
     app_.add_option("--dpi", options_.dpi,
                     "the figure's resolution: text and lines are sized for it (default 150)")
-        ->check(CLI::Range(30, 1200))
+        ->check(WholeNumber(30, 1200))
         ->needs(figure);
     app_.add_option("--title", options_.title, "the figure's title (default: the file name)")
         ->needs(figure);
@@ -149,6 +177,10 @@ int TExportCommand::Parse(int argc, const char* const* argv, bool& helpShown)
         app_.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out_ << app_.help();
+        helpShown = true;
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        out_ << version.what() << '\n';
         helpShown = true;
         return 0;
     } catch (const CLI::ParseError& error) {
@@ -218,6 +250,20 @@ bool WriteImages(const TExportOptions& options, const std::vector<TCanvasOp>& op
     return written;
 }
 
+// The one line on `err` for an operation that stopped at its curve file: the
+// file and the reason, beside the report lines the operation left on `out`.
+std::string ProblemLine(const TMemoryViewerWindow& window)
+{
+    const std::string path = window.boxes.at(TViewerControl::Edit3);
+    try {
+        LoadCurveFile(path);
+    } catch (const ECurveLoadError& error) {
+        return error.what();
+    }
+    // Read for a figure, but not for this operation (its capacity is smaller).
+    return path + ": " + (window.report.empty() ? std::string("the operation stopped") : window.report.back());
+}
+
 int TExportCommand::RunWindowOperation(TPlotImageWriter& writer)
 {
     TMemoryViewerWindow window;
@@ -232,6 +278,7 @@ int TExportCommand::RunWindowOperation(TPlotImageWriter& writer)
         reachedEnd = Button4Click(window);
     }
     PrintOutcome(window, options_.json, out_, err_);
+    if (!reachedEnd && window.messageBoxes.empty()) err_ << ProblemLine(window) << '\n';
     const bool written = WriteImages(options_, window.canvas.ops, writer, err_);
     return reachedEnd && written ? 0 : 1;
 }
