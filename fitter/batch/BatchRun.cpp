@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -73,12 +74,53 @@ json RunObject(TMemoryFitterWindow& window, const TFitterState& state)
     return run;
 }
 
-// Warnings and the stopping message's explanation, for a reader of stderr.
+// Line numbers a grouped warning lists before it says "…".
+constexpr std::size_t LinesListed = 10;
+
+// Warnings of one kind about lines of one file, in the order of the first.
+struct TWarningGroup {
+    const TWarning* first;
+    std::vector<int> lines;
+};
+
+std::vector<TWarningGroup> GroupWarnings(const std::vector<TWarning>& warnings)
+{
+    std::vector<TWarningGroup> groups;
+    for (const TWarning& warning : warnings) {
+        auto same = std::find_if(groups.begin(), groups.end(), [&warning](const TWarningGroup& group) {
+            return warning.Line > 0 && group.first->Line > 0 && group.first->Code == warning.Code &&
+                   group.first->File == warning.File;
+        });
+        if (same == groups.end()) {
+            groups.push_back({&warning, {warning.Line}});
+        } else {
+            same->lines.push_back(warning.Line);
+        }
+    }
+    return groups;
+}
+
+std::string LineList(const std::vector<int>& lines)
+{
+    std::string list;
+    for (std::size_t i = 0; i < lines.size() && i < LinesListed; ++i) list += (i ? ", " : "") + std::to_string(lines[i]);
+    return lines.size() > LinesListed ? list + ", …" : list;
+}
+
+// Warnings and the stopping message's explanation, for a reader of stderr. A
+// warning of one kind on many lines of a file is one line here, with the
+// first one's text as its example; JSON keeps every warning.
 void PrintNotes(const TRunNotes& notes, std::ostream& err)
 {
-    for (const TWarning& warning : notes.Warnings) {
+    for (const TWarningGroup& group : GroupWarnings(notes.Warnings)) {
+        const TWarning& warning = *group.first;
         err << "quelfit: warning " << warning.Code << ": " << warning.File;
-        if (warning.Line > 0) err << ", line " << warning.Line;
+        if (group.lines.size() > 1) {
+            err << ", " << group.lines.size() << " lines (" << LineList(group.lines) << "), such as line "
+                << warning.Line;
+        } else if (warning.Line > 0) {
+            err << ", line " << warning.Line;
+        }
         err << ": " << warning.Text << '\n';
     }
     if (!notes.Stop.Code.empty()) err << "quelfit: " << notes.Stop.Code << ": " << notes.Stop.Explanation << '\n';

@@ -661,3 +661,30 @@ TEST(BatchManyFiles, EveryTxtFileOfAFolderIsARowOfItsOwn)
 }
 
 }  // namespace
+
+namespace {
+
+// Decimal commas on every line: one line on standard error per kind and file,
+// every warning still in JSON.
+TEST(BatchWarnings, OneKindOnManyLinesIsOneLineOnStandardError)
+{
+    TTempFolder folder;
+    std::string data = "commas\t12\n";
+    for (int j = 1; j <= 12; ++j) data += std::to_string(j) + "\t" + std::to_string(40 - j) + ",5\n";
+    data.replace(data.find("3\t37,5"), 6, "3\tNA");
+    WriteTextFile("commas.txt", data);
+    const std::string grouped =
+        "quelfit: warning W501: commas.txt, 11 lines (2, 3, 5, 6, 7, 8, 9, 10, 11, 12, …), such as line 2: The "
+        "value '39,5' is read as 39; the text after the number is ignored (the decimal separator is a point).\n"
+        "quelfit: warning W506: commas.txt, line 4: The value 'NA' is not a number; point 3 is taken as "
+        "missing.\n";
+    const TBatchRun plain = RunBatch({"--batch", "commas.txt"});
+    EXPECT_EQ(plain.err.substr(0, grouped.size()), grouped);  // the search's own warning may follow
+    EXPECT_EQ(plain.err.find("W501", grouped.size()), std::string::npos);
+    const nlohmann::json run = nlohmann::json::parse(RunBatch({"--batch", "--json", "commas.txt"}).out);
+    int commas = 0;
+    for (const nlohmann::json& warning : run["warnings"]) commas += warning["code"] == "W501";
+    EXPECT_EQ(commas, 11);
+}
+
+}  // namespace
