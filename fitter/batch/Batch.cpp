@@ -40,17 +40,8 @@ constexpr int MostRepeats = 1000000;
 // "--jobs: must be a whole number from 1 to 1024, not '0'".
 CLI::Validator WholeNumber(int low, int high)
 {
-    const std::string range = "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high);
-    return CLI::Validator(
-        [low, high, range](std::string& text) -> std::string {
-            try {
-                const int value = TextToInteger(text);
-                if (value >= low && value <= high) return "";
-            } catch (const EConvertError&) {
-            }
-            return "must be " + range + ", not '" + text + "'";
-        },
-        range);
+    return CLI::Validator([low, high](std::string& text) { return WholeNumberProblem(text, low, high); },
+                          "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high));
 }
 
 // Seconds: a finite number of at least 0, where 0 means no limit.

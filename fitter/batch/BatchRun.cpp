@@ -14,6 +14,7 @@
 #include "FitDriver.h"
 #include "JsonText.h"
 #include "Loader.h"
+#include "NumberText.h"
 #include "PatternChoice.h"
 #include "SafeOutputFile.h"
 #include "ResultJson.h"
@@ -103,7 +104,7 @@ std::vector<TWarningGroup> GroupWarnings(const std::vector<TWarning>& warnings)
 std::string LineList(const std::vector<int>& lines)
 {
     std::string list;
-    for (std::size_t i = 0; i < lines.size() && i < LinesListed; ++i) list += (i ? ", " : "") + std::to_string(lines[i]);
+    for (std::size_t i = 0; i < lines.size() && i < LinesListed; ++i) list += (i ? ", " : "") + IntegerToText(lines[i]);
     return lines.size() > LinesListed ? list + ", …" : list;
 }
 
@@ -116,8 +117,8 @@ void PrintNotes(const TRunNotes& notes, std::ostream& err)
         const TWarning& warning = *group.first;
         err << "quelfit: warning " << warning.Code << ": " << warning.File;
         if (group.lines.size() > 1) {
-            err << ", " << group.lines.size() << " lines (" << LineList(group.lines) << "), such as line "
-                << warning.Line;
+            err << ", " << IntegerToText(static_cast<long long>(group.lines.size())) << " lines ("
+                << LineList(group.lines) << "), such as line " << IntegerToText(warning.Line);
         } else if (warning.Line > 0) {
             err << ", line " << warning.Line;
         }
@@ -213,7 +214,7 @@ bool WasStopped(const TRunResult& run)
 
 json PatternJson(bool reachedEnd, const TRunResult& run)
 {
-    if (!run.Fit || run.Fit->Model == TModelStatus::Stopped)
+    if (!run.Fit || WasStopped(run))
         return {{"spread", nullptr}, {"code", nullptr}, {"winner", nullptr}, {"reached_end", reachedEnd}};
     const TFitSummary& fit = *run.Fit;
     const bool fitted = fit.Model == TModelStatus::Fitted && !SearchFoundNothing(fit);

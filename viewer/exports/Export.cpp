@@ -71,17 +71,8 @@ private:
 // "--dpi: must be a whole number from 30 to 1200, not '5'".
 CLI::Validator WholeNumber(int low, int high)
 {
-    const std::string range = "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high);
-    return CLI::Validator(
-        [low, high, range](std::string& text) -> std::string {
-            try {
-                const int value = TextToInteger(text);
-                if (value >= low && value <= high) return "";
-            } catch (const EConvertError&) {
-            }
-            return "must be " + range + ", not '" + text + "'";
-        },
-        range);
+    return CLI::Validator([low, high](std::string& text) { return WholeNumberProblem(text, low, high); },
+                          "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high));
 }
 
 CLI::Validator PlottingPosition()
@@ -260,7 +251,8 @@ std::string ProblemLine(const TMemoryViewerWindow& window)
     } catch (const ECurveLoadError& error) {
         return error.what();
     }
-    // Read for a figure, but not for this operation (its capacity is smaller).
+    // The file reads, but the operation stopped where its last report line says
+    // (the check's smaller capacity, too few differences, ...).
     return path + ": " + (window.report.empty() ? std::string("the operation stopped") : window.report.back());
 }
 
@@ -351,8 +343,10 @@ void TExportCommand::PrepareOutputs() const
     std::vector<std::string> outputs = images;
     outputs.push_back(options_.csv);
     outputs.push_back(options_.quantiles);
-    RefuseOutputsOverInputs(outputs, {options_.graphFile + options_.distributionFile + options_.figureFile +
-                                      options_.dataFile});
+    // Exactly one operation names the curve file.
+    const std::string input =
+        options_.graphFile + options_.distributionFile + options_.figureFile + options_.dataFile;
+    RefuseOutputsOverInputs(outputs, {input});
     for (const std::string& path : images) {
         if (!path.empty()) CheckOutputCanStart(path);
     }
