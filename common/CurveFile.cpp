@@ -179,6 +179,13 @@ bool TCurveReader::ReadCount()
     const int count = ReadFieldInteger(fields_.field[0]);
     result_.data.count = count;
     result_.countRead = true;
+    // A measurement file starts with a name and its point count, where a curve
+    // file has its count alone.
+    if (count < 1 && fields_.count >= 2 && ReadFieldInteger(fields_.field[1]) >= 1) {
+        return Fail("the count " + IntegerToText(count) +
+                    " is below 1: this is a measurement file (a name and a point count on its first line); "
+                    "fit it with quelfit first and open the curve file it writes.");
+    }
     if (count < 1) return Fail("the count " + IntegerToText(count) + " is below 1.");
     if (count > capacity_) {
         return Fail("the count " + IntegerToText(count) + " is above the capacity of " +

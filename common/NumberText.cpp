@@ -204,3 +204,14 @@ std::string ShortestText(double value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+std::string WholeNumberProblem(const std::string& text, int low, int high)
+{
+    try {
+        const int value = TextToInteger(text);
+        if (value >= low && value <= high) return "";
+    } catch (const EConvertError&) {
+    }
+    return "must be a whole number from " + IntegerToText(low) + " to " + IntegerToText(high) + ", not '" + text +
+           "'";
+}

@@ -45,6 +45,10 @@ std::string RealToFixedText(double value, int precision, int decimals);
 // Optional sign and decimal digits, the whole text, within 32 bits.
 int TextToInteger(const std::string& text);
 
+// For a command-line option: empty when `text` is a whole number from `low` to
+// `high`, else what it must be: "must be a whole number from 1 to 1024, not '0'".
+std::string WholeNumberProblem(const std::string& text, int low, int high);
+
 // Optional blanks, sign, digits with an optional point and fraction, optional
 // exponent, optional blanks; nothing else (no inf, nan or hexadecimal forms).
 double TextToReal(const std::string& text);

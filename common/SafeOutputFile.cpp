@@ -112,16 +112,32 @@ bool LeadsToOpenDescriptor(std::string path)
     return false;
 }
 
+bool IsSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// This process's own standard output or error: what /dev/stdout and
+// /dev/stderr stand for, whatever kind of file it is.
+bool IsOwnStandardStream(const struct stat& file)
+{
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream;
+        if (::fstat(fd, &stream) == 0 && IsSameFile(stream, file)) return true;
+    }
+    return false;
+}
+
 // How the target is written.
 enum class TPlacement { Replace, ReplaceKeepingMode, Direct, DirectThroughLink, DirectToOpenFile };
 
 TPlacement LinkPlacement(const std::string& path)
 {
-    if (LeadsToOpenDescriptor(path)) return TPlacement::DirectToOpenFile;
     struct stat target;
     if (::stat(path.c_str(), &target) != 0) return TPlacement::Replace;  // dangling
     if (IsStream(target.st_mode)) return TPlacement::DirectThroughLink;
     if (S_ISDIR(target.st_mode)) Fail(path, EISDIR);
+    if (IsOwnStandardStream(target) && LeadsToOpenDescriptor(path)) return TPlacement::DirectToOpenFile;
     return TPlacement::Replace;
 }
 
@@ -153,7 +169,10 @@ int OpenDirectly(const std::string& path, TPlacement placement)
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | follow);
     if (fd < 0) Fail(path, errno);
     struct stat opened;
-    if (placement != TPlacement::DirectToOpenFile && (::fstat(fd, &opened) != 0 || !IsStream(opened.st_mode))) {
+    const bool expected = ::fstat(fd, &opened) == 0 &&
+                          (IsStream(opened.st_mode) ||
+                           (placement == TPlacement::DirectToOpenFile && IsOwnStandardStream(opened)));
+    if (!expected) {
         ::close(fd);
         Fail(path, EBUSY);
     }
@@ -175,7 +194,64 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
+// The files a path stands for: the name's own entry and, where it differs, the
+// file every link leads to.
+std::vector<struct stat> IdentitiesOf(const std::string& path)
+{
+    std::vector<struct stat> files;
+    struct stat file;
+    if (::lstat(path.c_str(), &file) == 0) files.push_back(file);
+    if (::stat(path.c_str(), &file) == 0 && (files.empty() || !IsSameFile(files.front(), file))) files.push_back(file);
+    return files;
+}
+
+bool IsAtRisk(const std::string& output)
+{
+    struct stat target;
+    return ::stat(output.c_str(), &target) != 0 || !IsStream(target.st_mode);
+}
+
+bool StandsForTheSameFile(const std::string& output, const std::string& input)
+{
+    for (const struct stat& written : IdentitiesOf(output)) {
+        for (const struct stat& read : IdentitiesOf(input)) {
+            if (IsSameFile(written, read)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+EOutputIsInput::EOutputIsInput(const std::string& output, const std::string& input)
+    : EFileWriteError(output, EEXIST, "it is the input " + input + " of this run; give the output another name"),
+      input_(input)
+{
+}
+
+void RefuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
+{
+    for (const std::string& output : outputs) {
+        if (output.empty() || !IsAtRisk(output)) continue;
+        for (const std::string& input : inputs) {
+            if (StandsForTheSameFile(output, input)) throw EOutputIsInput(output, input);
+        }
+    }
+}
+
+void CheckOutputCanStart(const std::string& path)
+{
+    struct stat existing;
+    const TPlacement placement = PlacementOf(path, existing);
+    if (placement != TPlacement::Replace && placement != TPlacement::ReplaceKeepingMode) return;
+    // Opening a device or a pipe could block or end a reader's stream; a file
+    // is replaced, and the exclusive creation of its temporary file is the test.
+    std::string temporary;
+    const int fd = CreateTemporary(path, temporary);
+    if (fd < 0) Fail(path, errno);
+    ::close(fd);
+    ::unlink(temporary.c_str());
+}
 
 TOutputFile::~TOutputFile()
 {

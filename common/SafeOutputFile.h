@@ -16,6 +16,10 @@
 //   process holds open (/dev/stdout, /dev/fd/N). Those are what the user asked
 //   to write, and replacing /dev/stdout would be impossible or, as root,
 //   harmful. A link to a folder is refused and kept.
+//   A link through /proc is written through only to a character device, a
+//   FIFO or this process's own standard output or error: one planted to lead
+//   to another open regular file (/proc/PID/fd/N, /dev/fd/N) is replaced like
+//   any other link, so that no file is appended to behind the user's back.
 // - a character device or a FIFO (/dev/full, a named pipe): written directly.
 // - anything else (a folder, a block device, a socket): refused.
 // Whatever is written directly has every write and the close checked.
@@ -31,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A file that could not be written; what() names it and gives the reason,
 // e.g. "Cannot write TESTout.tmp: No space left on device".
@@ -48,6 +53,29 @@ private:
     int error_;
     std::string reason_;
 };
+
+// An output that names a file the same run reads, e.g.
+// "Cannot write a.csv: it is the input a.csv of this run; give the output another name".
+class EOutputIsInput : public EFileWriteError {
+public:
+    EOutputIsInput(const std::string& output, const std::string& input);
+    const std::string& Input() const { return input_; }
+
+private:
+    std::string input_;
+};
+
+// Throws EOutputIsInput for the first output that is one of the inputs: the
+// same name or link, or the same file by device and inode once every link is
+// followed. Called before anything is written, so that no input is lost to an
+// output of the run that reads it. Devices and pipes, which are written
+// through rather than replaced, are never at risk and never refused.
+void RefuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+
+// Throws EFileWriteError when writing `path` could not even start (a missing
+// or read-only folder, a folder in its place); changes nothing. For a run to
+// check its outputs before the work whose results they hold.
+void CheckOutputCanStart(const std::string& path);
 
 class TOutputFile {
 public:

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <iostream>
@@ -15,8 +16,20 @@ namespace {
 // A report that never reached its file is no success.
 int CheckedStandardOutput(int code)
 {
+    const bool failedEarlier = !std::cout;
+    errno = 0;
     if (std::cout.flush()) return code;
-    std::cerr << "quelfit: Cannot write the standard output: " << std::strerror(errno) << '\n';
+    int error = errno;
+    if (failedEarlier) {
+        // The stream keeps only that a write failed, not why; one more byte
+        // meets the same refusal and gives the reason.
+        std::cout.clear();
+        errno = 0;
+        std::cout << '\n' << std::flush;
+        error = errno;
+    }
+    std::cerr << "quelfit: Cannot write the standard output: "
+              << (error != 0 ? std::strerror(error) : "the output failed") << '\n';
     return code != 0 ? code : 1;
 }
 
@@ -58,6 +71,10 @@ int main(int argc, char* argv[])
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     switch (LaunchMode(arguments)) {
     case TLaunchMode::Batch:
+        // A reader that went away (`quelfit --batch ... | head`) makes a write
+        // fail with EPIPE, reported as the standard output's failure at the
+        // end; the fits go on and the summary is still written.
+        std::signal(SIGPIPE, SIG_IGN);
         return CheckedStandardOutput(RunFitterBatch(argc, argv, std::cout, std::cerr));
     case TLaunchMode::Help:
         std::cout << FitterHelpText();

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -19,6 +20,9 @@ int main(int argc, char* argv[])
     // Options ask for the work without a window; it paints on images only and
     // needs no display.
     if (launch == TLaunch::Export) {
+        // A reader that went away makes a write fail with EPIPE, which the
+        // export reports as the standard output's failure.
+        std::signal(SIGPIPE, SIG_IGN);
         TQtPlotImageWriter writer;
         TQtFigureRenderer renderer;
         return RunViewerExport(argc, argv, std::cout, std::cerr, writer, renderer);

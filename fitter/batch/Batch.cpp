@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@
 
 #include "BatchRun.h"
 #include "BatchSummary.h"
+#include "Loader.h"
+#include "NumberText.h"
 #include "SafeOutputFile.h"
 
 namespace {
@@ -28,6 +31,33 @@ class EUsage : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The most files fitted at once and the most Starts on one file.
+constexpr int MostJobs = 1024;
+constexpr int MostRepeats = 1000000;
+
+// A whole number from `low` to `high`; the message says so in words, e.g.
+// "--jobs: must be a whole number from 1 to 1024, not '0'".
+CLI::Validator WholeNumber(int low, int high)
+{
+    return CLI::Validator([low, high](std::string& text) { return WholeNumberProblem(text, low, high); },
+                          "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high));
+}
+
+// Seconds: a finite number of at least 0, where 0 means no limit.
+CLI::Validator Seconds()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                const double value = TextToReal(text);
+                if (std::isfinite(value) && value >= 0) return "";
+            } catch (const EConvertError&) {
+            }
+            return "must be a number of seconds above 0, or 0 for no limit, not '" + text + "'";
+        },
+        "SECONDS");
+}
 
 void AddOptions(CLI::App& app, TBatchOptions& options)
 {
@@ -42,10 +72,10 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
     app.add_option("--b", options.b, "Initial Number of b (Edit2)");
     app.add_option("--c", options.c, "Initial Number of c (Edit3)");
     app.add_option("--d", options.d, "Initial Number of d (Edit4)");
-    app.add_option("--skip", options.skipped, "skip point 1, 2, 3 or 4")->check(CLI::Range(1, 4));
+    app.add_option("--skip", options.skipped, "skip point 1, 2, 3 or 4")->check(WholeNumber(1, 4));
     app.add_option("--skip-n", options.skipN, "skip the point given by this text (Edit20)");
     app.add_option("--repeat", options.repeat, "run Start this many times on each file")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, MostRepeats));
     app.add_flag("--json", options.json, "one JSON object per run");
     app.add_flag("--polish", options.polish,
                  "accepted as before; the least-squares answer is now always given (JSON and summary)");
@@ -54,12 +84,13 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
                    "without report, Answer boxes or curve file")
         ->check(CLI::IsMember({"on", "off"}));
     app.add_flag("--quiet", options.quiet, "no progress line on a terminal");
-    app.add_option("--time-limit", options.timeLimit, "stop a run after this many seconds, as Stop does")
-        ->check(CLI::NonNegativeNumber);
+    app.add_option("--time-limit", options.timeLimit,
+                   "stop a run after this many seconds, as Stop does (0, the default: no limit)")
+        ->check(Seconds());
     app.add_option("--out", options.outDir, "folder for each file's <name>.echo and <name>.curve");
     app.add_option("--summary", options.summaryPath, "one row per file: CSV, or JSON Lines for a .jsonl name");
     app.add_option("--jobs", options.jobs, "files fitted at once (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, MostJobs));
     app.add_option("--x", options.x, "a table's x column, by header name or 1-based number (default: the row number)");
     app.add_option("--y", options.y, "a table's y column, each a series of its own (default: every numeric column)");
     app.add_flag("--decimal-comma", options.decimalComma, "read a table's numbers with a decimal comma: 3,14 is 3.14");
@@ -74,8 +105,16 @@ bool IsOwnOutputName(const std::string& name)
     return strcasecmp(name.c_str(), "TESTout.TXT") == 0 || strcasecmp(name.c_str(), "TESTout.tmp") == 0;
 }
 
+// "a.txt", "B.TXT", "c.Txt": the names a folder stands for.
+bool HasTxtExtension(const std::string& name)
+{
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0;
+}
+
 // The files the arguments stand for, in order: a folder gives its *.txt files
-// in name order, never the program's own output files.
+// (the extension in any case) in name order, never the program's own output
+// files nor folders. A link among them that leads nowhere is a file like any
+// other; its run says that it cannot be read.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> files;
@@ -86,10 +125,10 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
             continue;
         }
         std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file(error) && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
-                !IsOwnOutputName(name))
+        for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code kindUnknown;  // a dangling link: not a folder
+            if (HasTxtExtension(name) && !IsOwnOutputName(name) && !entry->is_directory(kindUnknown))
                 names.push_back(name);
         }
         if (error) throw EUsage("cannot list the folder " + argument + ": " + error.message());
@@ -103,8 +142,19 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
 std::string OutputStem(const std::string& path)
 {
     std::string name = fs::path(path).filename().string();
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+    if (HasTxtExtension(name)) name.resize(name.size() - 4);
     return name;
+}
+
+// The loader writes the echo file before it reads the header. A file that is
+// not a measurement file gets its row and its message, but no output files:
+// its echo goes to the null device.
+TOutputFiles OutputsFor(const std::string& input, const TOutputFiles& outputs)
+{
+    if (HeaderProblem(input).Code.empty()) return outputs;
+    TOutputFiles none = outputs;
+    none.EchoPath = "/dev/null";
+    return none;
 }
 
 // Each input's echo and curve files, refusing two inputs that would share them.
@@ -115,7 +165,7 @@ std::vector<TOutputFiles> OutputFilesOf(const TBatchOptions& options, const std:
     std::map<std::string, std::string> owners;
     for (const std::string& input : inputs) {
         if (IsTableInput(options, input)) {  // a table writes neither
-            outputs.emplace_back();
+            outputs.push_back({"", ""});
             continue;
         }
         const fs::path folder = outDir.empty() ? fs::path(input).parent_path() : fs::path(outDir);
@@ -146,11 +196,9 @@ std::string ProgressLine(int done, int total, double elapsed)
 
 // Fits every input on `jobs` threads; prints each file's output in input
 // order as soon as it and the files before it are done.
-int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& inputs, std::ostream& out,
-                 std::ostream& err)
+int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& inputs,
+                 const std::vector<TOutputFiles>& outputs, std::ostream& out, std::ostream& err)
 {
-    const std::vector<TOutputFiles> outputs = OutputFilesOf(options, inputs, options.outDir);
-    if (!options.outDir.empty()) fs::create_directories(options.outDir);
     const int total = static_cast<int>(inputs.size());
     struct TSlot {
         bool done = false;
@@ -184,7 +232,8 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
                 if (table)
                     outcomes = FitTableFile(options, inputs[index], fileOut, fileErr, false, &cores);
                 else
-                    outcomes = {FitFile(options, inputs[index], outputs[index], fileOut, fileErr, false, true, &cores)};
+                    outcomes = {FitFile(options, inputs[index], OutputsFor(inputs[index], outputs[index]), fileOut,
+                                        fileErr, false, true, &cores)};
             } catch (const std::exception& error) {
                 // Out of memory and the like: this file fails, the others go on.
                 outcomes.assign(1, TFileOutcome());
@@ -231,6 +280,32 @@ int FitManyFiles(const TBatchOptions& options, const std::vector<std::string>& i
     return everyFileReachedItsEnd && printed == total && !BatchInterrupted ? 0 : 1;
 }
 
+// Every file the run writes besides the standard streams: each input's echo
+// and curve files (unless the single run's fixed names, which the loader
+// checks itself) and the summary.
+std::vector<std::string> WrittenFiles(const std::vector<TOutputFiles>& outputs, const std::string& summaryPath)
+{
+    std::vector<std::string> written;
+    for (const TOutputFiles& files : outputs) {
+        if (files.EchoPath.empty()) continue;  // a table's series write no files
+        written.push_back(files.EchoPath);
+        written.push_back(files.CurvePath);
+    }
+    if (!summaryPath.empty()) written.push_back(summaryPath);
+    return written;
+}
+
+// What can be known about the outputs before the first fit: none of them is
+// an input, the folder for them exists, the summary can be started. A run
+// whose rows could not be kept never starts.
+void PrepareOutputs(const TBatchOptions& options, const std::vector<std::string>& inputs,
+                    const std::vector<TOutputFiles>& outputs)
+{
+    RefuseOutputsOverInputs(WrittenFiles(outputs, options.summaryPath), inputs);
+    if (!options.outDir.empty()) fs::create_directories(options.outDir);
+    if (!options.summaryPath.empty()) CheckOutputCanStart(options.summaryPath);
+}
+
 }  // namespace
 
 bool IsBatchInvocation(int argc, const char* const* argv)
@@ -261,7 +336,10 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
         const std::vector<std::string> inputs = ExpandInputs(options.inputs);
         const bool single = inputs.size() == 1 && options.inputs.size() == 1 && inputs[0] == options.inputs[0] &&
                             options.outDir.empty() && !IsTableInput(options, inputs[0]);
-        if (!single) return FitManyFiles(options, inputs, out, err);
+        const std::vector<TOutputFiles> outputs =
+            single ? std::vector<TOutputFiles>() : OutputFilesOf(options, inputs, options.outDir);
+        PrepareOutputs(options, inputs, outputs);
+        if (!single) return FitManyFiles(options, inputs, outputs, out, err);
         const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
         TCoreBudget cores(ThreadsAllowed(options) - 1);
         const TFileOutcome outcome = FitFile(options, inputs[0], TOutputFiles(), out, err, showProgress, false, &cores);
@@ -270,6 +348,9 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
                             SummaryText({SummaryRow(outcome)}, options.summaryPath));
         return outcome.reachedEnd && !BatchInterrupted ? 0 : 1;
     } catch (const EUsage& error) {
+        err << "quelfit: " << error.what() << '\n';
+        return 2;
+    } catch (const EOutputIsInput& error) {
         err << "quelfit: " << error.what() << '\n';
         return 2;
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -12,9 +13,11 @@
 #include <system_error>
 #include <thread>
 
+#include "FitDriver.h"
 #include "JsonText.h"
 #include "Loader.h"
 #include "Messages.h"
+#include "NumberText.h"
 #include "PatternChoice.h"
 #include "SafeOutputFile.h"
 #include "ResultJson.h"
@@ -27,10 +30,14 @@ namespace {
 using C = TFitterControl;
 using nlohmann::json;
 
+// Ctrl-C and a termination request alike: the first stops the run the way
+// Stop does, so that the scratch folder goes and the summary is written; the
+// second of either ends the program at once.
 extern "C" void OnInterrupt(int)
 {
     BatchInterrupted = true;
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void ConfigureWindow(const TBatchOptions& options, const std::string& path, TMemoryFitterWindow& window)
@@ -71,12 +78,53 @@ json RunObject(TMemoryFitterWindow& window, const TFitterState& state)
     return run;
 }
 
-// Warnings and the stopping message's explanation, for a reader of stderr.
+// Line numbers a grouped warning lists before it says "…".
+constexpr std::size_t LinesListed = 10;
+
+// Warnings of one kind about lines of one file, in the order of the first.
+struct TWarningGroup {
+    const TWarning* first;
+    std::vector<int> lines;
+};
+
+std::vector<TWarningGroup> GroupWarnings(const std::vector<TWarning>& warnings)
+{
+    std::vector<TWarningGroup> groups;
+    for (const TWarning& warning : warnings) {
+        auto same = std::find_if(groups.begin(), groups.end(), [&warning](const TWarningGroup& group) {
+            return warning.Line > 0 && group.first->Line > 0 && group.first->Code == warning.Code &&
+                   group.first->File == warning.File;
+        });
+        if (same == groups.end()) {
+            groups.push_back({&warning, {warning.Line}});
+        } else {
+            same->lines.push_back(warning.Line);
+        }
+    }
+    return groups;
+}
+
+std::string LineList(const std::vector<int>& lines)
+{
+    std::string list;
+    for (std::size_t i = 0; i < lines.size() && i < LinesListed; ++i) list += (i ? ", " : "") + IntegerToText(lines[i]);
+    return lines.size() > LinesListed ? list + ", …" : list;
+}
+
+// Warnings and the stopping message's explanation, for a reader of stderr. A
+// warning of one kind on many lines of a file is one line here, with the
+// first one's text as its example; JSON keeps every warning.
 void PrintNotes(const TRunNotes& notes, std::ostream& err)
 {
-    for (const TWarning& warning : notes.Warnings) {
+    for (const TWarningGroup& group : GroupWarnings(notes.Warnings)) {
+        const TWarning& warning = *group.first;
         err << "quelfit: warning " << warning.Code << ": " << warning.File;
-        if (warning.Line > 0) err << ", line " << warning.Line;
+        if (group.lines.size() > 1) {
+            err << ", " << IntegerToText(static_cast<long long>(group.lines.size())) << " lines ("
+                << LineList(group.lines) << "), such as line " << IntegerToText(warning.Line);
+        } else if (warning.Line > 0) {
+            err << ", line " << warning.Line;
+        }
         err << ": " << warning.Text << '\n';
     }
     if (!notes.Stop.Code.empty()) err << "quelfit: " << notes.Stop.Code << ": " << notes.Stop.Explanation << '\n';
@@ -140,15 +188,44 @@ private:
     std::string path_;
 };
 
+// A side run's messages name its files in the scratch folder; the user knows
+// them by the names they are put in place as.
+std::string WithUsersNames(std::string text, const TOutputFiles& scratch, const TOutputFiles& outputs)
+{
+    const std::pair<const std::string&, const std::string&> names[] = {{scratch.EchoPath, outputs.EchoPath},
+                                                                       {scratch.CurvePath, outputs.CurvePath}};
+    for (const auto& [from, to] : names) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+void NameUsersFiles(TMemoryFitterWindow& window, TRunResult& run, const TOutputFiles& scratch,
+                    const TOutputFiles& outputs)
+{
+    for (auto* texts : {&window.report, &window.messageBoxes, &window.messageDetails}) {
+        for (std::string& text : *texts) text = WithUsersNames(text, scratch, outputs);
+    }
+    for (TWarning& warning : run.Notes.Warnings) warning.Text = WithUsersNames(warning.Text, scratch, outputs);
+    run.Notes.Stop.Text = WithUsersNames(run.Notes.Stop.Text, scratch, outputs);
+    run.Notes.Stop.Explanation = WithUsersNames(run.Notes.Stop.Explanation, scratch, outputs);
+}
+
+bool WasStopped(const TRunResult& run)
+{
+    return run.Fit && run.Fit->Model == TModelStatus::Stopped;
+}
+
 json PatternJson(bool reachedEnd, const TRunResult& run)
 {
-    if (!run.Fit || run.Fit->Model == TModelStatus::Stopped)
+    if (!run.Fit || WasStopped(run))
         return {{"spread", nullptr}, {"code", nullptr}, {"winner", nullptr}, {"reached_end", reachedEnd}};
     const TFitSummary& fit = *run.Fit;
-    const bool fitted = fit.Model == TModelStatus::Fitted;
+    const bool fitted = fit.Model == TModelStatus::Fitted && !SearchFoundNothing(fit);
     return {{"spread", fitted && std::isfinite(fit.Engine.ThreeSN4) ? json(fit.Engine.ThreeSN4) : json(nullptr)},
             {"code", fitted ? json(fit.Engine.ReturnCode) : json(nullptr)},
-            {"winner", fit.Winner == TWinner::Model ? "model" : "line"},
+            {"winner", fit.Winner == TWinner::Model && fitted ? "model" : "line"},
             {"reached_end", reachedEnd}};
 }
 
@@ -190,10 +267,12 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
         lineState.Outputs = scratch->Outputs("line");
         holeState.Outputs = scratch->Outputs("hole");
     }
-    bool lineEnded = false, holeEnded = false;
+    bool lineEnded = false, holeEnded = false, lineStopped = false;
     if (cores && cores->TryTake()) {
         // The two runs share nothing but the observer: each has its own window,
         // state, engine memory, files and floating-point flags.
+        const TMemoryFitterWindow holeWindowBefore = holeWindow;
+        const TFitterState holeStateBefore = holeState;
         std::exception_ptr holeFailure;
         std::thread hole([&] {
             try {
@@ -210,17 +289,31 @@ bool StartBothPatterns(TMemoryFitterWindow& window, TFitterState& state, TFitObs
         }
         hole.join();
         cores->Give();
-        // As one after the other: Line's failure first, and Hole's only after
+        // As one after the other: Line's failure first; a stopped Line run is
+        // kept and Hole counts as never started; Hole's failure only after
         // Line ended.
         if (lineFailure) std::rethrow_exception(lineFailure);
-        if (holeFailure) std::rethrow_exception(holeFailure);
+        lineStopped = WasStopped(lineState.LastRun);
+        if (lineStopped) {
+            holeWindow = holeWindowBefore;
+            holeState = holeStateBefore;
+            holeEnded = false;
+        } else if (holeFailure) {
+            std::rethrow_exception(holeFailure);
+        }
     } else {
         lineEnded = start(lineWindow, lineState, &observer);
-        holeEnded = start(holeWindow, holeState, &observer);
+        // A stop ends auto as it ends a direct run: the stopped run is kept, the
+        // other pattern never starts after it.
+        lineStopped = WasStopped(lineState.LastRun);
+        holeEnded = !lineStopped && start(holeWindow, holeState, &observer);
     }
 
+    NameUsersFiles(lineWindow, lineState.LastRun, lineState.Outputs, state.Outputs);
+    NameUsersFiles(holeWindow, holeState.LastRun, holeState.Outputs, state.Outputs);
+
     const TPatternRun line{lineEnded, lineState.LastRun.Fit}, hole{holeEnded, holeState.LastRun.Fit};
-    const bool keepHole = ChoosePattern(line, hole) == TPattern::Hole;
+    const bool keepHole = !lineStopped && (WasStopped(holeState.LastRun) || ChoosePattern(line, hole) == TPattern::Hole);
     autoRuns = {{"line", PatternJson(lineEnded, lineState.LastRun)}, {"hole", PatternJson(holeEnded, holeState.LastRun)}};
     const TOutputFiles outputs = state.Outputs;
     window = keepHole ? holeWindow : lineWindow;
@@ -252,7 +345,8 @@ void TCoreBudget::Give()
     ++free_;
 }
 
-TInterruptHandler::TInterruptHandler() : previous_(std::signal(SIGINT, OnInterrupt))
+TInterruptHandler::TInterruptHandler()
+    : previous_(std::signal(SIGINT, OnInterrupt)), previousTerminate_(std::signal(SIGTERM, OnInterrupt))
 {
     BatchInterrupted = false;
 }
@@ -260,6 +354,7 @@ TInterruptHandler::TInterruptHandler() : previous_(std::signal(SIGINT, OnInterru
 TInterruptHandler::~TInterruptHandler()
 {
     std::signal(SIGINT, previous_);
+    std::signal(SIGTERM, previousTerminate_);
 }
 
 double SecondsSince(TBatchClock::time_point start)
@@ -278,7 +373,7 @@ void TBatchObserver::OnProgress(const TFitProgress& progress)
     if (!showProgress_ || SecondsSince(lastShown_) < 0.2) return;
     lastShown_ = TBatchClock::now();
     std::string line = "quelfit: " + std::to_string(progress.Passes) + " passes";
-    if (progress.BestSum < 1e99 && progress.ValidCount > 4) {
+    if (progress.BestSum < SearchStartingSum && progress.ValidCount > 4) {
         const double spread = 3 * std::sqrt(progress.BestSum / (progress.ValidCount - 4));
         line += ", best 3s(n-4) " + std::to_string(spread);
     }
@@ -314,7 +409,8 @@ TFileOutcome FitRuns(const TBatchOptions& options, const std::string& path, cons
     TMemoryFitterWindow window;
     ConfigureWindow(options, path, window);
     state.Settings.Search = options.search == "on";
-    for (int run = 0; run < options.repeat && !BatchInterrupted; ++run) {
+    int run = 0;
+    for (; run < options.repeat && !BatchInterrupted; ++run) {
         ClearRecord(window);
         TBatchObserver observer(options.timeLimit, showProgress, err);
         json autoRuns = nullptr;
@@ -335,6 +431,11 @@ TFileOutcome FitRuns(const TBatchOptions& options, const std::string& path, cons
         outcome.reachedEnd = outcome.reachedEnd && reachedEnd;
         outcome.last = state.LastRun;
         outcome.autoRuns = autoRuns;
+    }
+    // Ctrl-C before a Start it asked for: the file did not get its runs.
+    if (run < options.repeat) {
+        outcome.reachedEnd = false;
+        outcome.interrupted = true;
     }
     outcome.seconds = SecondsSince(begin);
     return outcome;

@@ -37,8 +37,8 @@ struct TBatchOptions {
     int jobs = 0;  // 0: one per core
 };
 
-// Set by the first Ctrl-C: the run in progress stops the way Stop does and no
-// further run starts. A second Ctrl-C ends the program at once.
+// Set by the first Ctrl-C or SIGTERM: the run in progress stops the way Stop
+// does and no further run starts. A second one ends the program at once.
 extern std::atomic<bool> BatchInterrupted;
 
 class TInterruptHandler {
@@ -50,6 +50,7 @@ public:
 
 private:
     void (*previous_)(int);
+    void (*previousTerminate_)(int);
 };
 
 using TBatchClock = std::chrono::steady_clock;
@@ -94,6 +95,7 @@ private:
 struct TFileOutcome {
     std::string path;  // a table's series: "file:column"
     bool reachedEnd = true;  // every Start reached its end
+    bool interrupted = false;  // Ctrl-C came before a Start asked for began
     TRunResult last;         // the last Start's result
     nlohmann::json autoRuns;  // with --pattern auto: both patterns' spreads, codes and winners
     double seconds = 0;       // wall-clock time of every Start on the file

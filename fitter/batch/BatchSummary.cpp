@@ -33,9 +33,11 @@ bool ValueReadInPart(const TRunNotes& notes)
 
 std::string Status(const TFileOutcome& outcome)
 {
-    if (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped) return "stopped";
+    if (outcome.interrupted || (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped))
+        return "stopped";
     if (outcome.reachedEnd && outcome.last.Fit) {
         const TFitSummary& fit = *outcome.last.Fit;
+        if (SearchFoundNothing(fit)) return "no-fit";
         if (fit.Model == TModelStatus::NotRun && !(fit.Analysis && fit.Analysis->LeastSquares.Defined))
             return "no-fit";
         if (!StoppedShortWhy(fit).empty()) return "stopped-short";

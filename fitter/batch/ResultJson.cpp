@@ -9,9 +9,18 @@ using nlohmann::json;
 
 std::string NotFittedWhy(const TFitSummary& fit)
 {
+    if (fit.Model == TModelStatus::Stopped) return "the search was stopped";
     if (fit.Model == TModelStatus::NotRun) return "the search did not run: " + fit.NotRunWhy;
-    return fit.Model == TModelStatus::Stopped ? "the search was stopped"
-                                              : "the exponential model needs at least five points";
+    if (SearchFoundNothing(fit))
+        return "the search found no fit: no trial came below its starting residual sum, so the report's a, b, c, "
+               "d and 3s(n-4) are placeholders";
+    return "the exponential model needs at least five points";
+}
+
+// The judgement beside the report: a search that found nothing leaves the line.
+const char* WinnerName(const TFitSummary& fit)
+{
+    return fit.Winner == TWinner::Model && !SearchFoundNothing(fit) ? "model" : "line";
 }
 
 // Every key of a fitted model's object, so that a reader finds the same keys
@@ -67,12 +76,14 @@ json LeastSquaresWithExcess(const TFitSummary& fit)
                           : comparison->P.Defined() && *comparison->P.Value < 0.05 ? json("model")
                                                                                    : json("line");
     if (!comparison) object["reasons"]["comparison"] = object["reasons"]["preferred"] = ls.Why;
-    object["stopped_short"] = fit.Model == TModelStatus::Fitted ? json(!StoppedShortWhy(fit).empty()) : json(nullptr);
+    object["stopped_short"] = fit.Model == TModelStatus::Fitted && !SearchFoundNothing(fit)
+                                  ? json(!StoppedShortWhy(fit).empty())
+                                  : json(nullptr);
     const std::optional<double> excess = SearchExcess(fit);
     object["excess"] = excess ? json(*excess) : json(nullptr);
     if (!excess)
         object["reasons"]["excess"] = !ls.Defined ? "there is no least-squares fit"
-                                      : fit.Model != TModelStatus::Fitted
+                                      : fit.Model != TModelStatus::Fitted || SearchFoundNothing(fit)
                                           ? NotFittedWhy(fit)
                                           : "the search's residual sum or the least-squares one is not a number above 0";
     return object;
@@ -82,7 +93,7 @@ json ResultJson(const TFitSummary& fit)
 {
     json result;
     const bool judged = fit.Model != TModelStatus::Stopped && fit.Model != TModelStatus::NotRun;
-    result["winner"] = judged ? json(fit.Winner == TWinner::Model ? "model" : "line") : json(nullptr);
+    result["winner"] = judged ? json(WinnerName(fit)) : json(nullptr);
     result["pattern"] = fit.Input.PatternSign < 0 ? "hole" : "line";
     result["points"] = fit.m;
     if (!fit.Analysis) {
@@ -106,6 +117,7 @@ json ResultJson(const TFitSummary& fit)
         result["winner"] = result["model"] = result["comparison"] = nullptr;
         reasons["winner"] = reasons["model"] = reasons["comparison"] = NotFittedWhy(fit);
     }
+    if (SearchFoundNothing(fit)) reasons["winner"] = reasons["model"] = NotFittedWhy(fit);
     result["reasons"] = reasons;
     return result;
 }

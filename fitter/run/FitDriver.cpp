@@ -110,7 +110,7 @@ TFitAnalysis Analyse(const TMeasurementSeries& series, const TFitSummary& fit)
     if (analysis.LeastSquares.Defined)
         analysis.LeastSquaresComparison =
             CompareLineAndModel(analysis.Line, analysis.LeastSquares.Statistics, fit.Input.Fixed);
-    if (fit.Model != TModelStatus::Fitted) return analysis;
+    if (fit.Model != TModelStatus::Fitted || SearchFoundNothing(fit)) return analysis;
     const TFitOutcome& e = fit.Engine;
     analysis.Model = ModelStatistics(series, s, e.a, e.b, e.c, e.d, fit.Input.Fixed, e.ReturnCode);
     analysis.Model->LoopCount = e.LoopCount;
@@ -347,9 +347,15 @@ std::optional<std::array<std::string, 4>> AnswerTexts(const TFitSummary& fit)
                                       Fixed12(Signed(s, fit.c), 15), Fixed12(Signed(s, fit.d), 15)};
 }
 
+bool SearchFoundNothing(const TFitSummary& fit)
+{
+    return fit.Model == TModelStatus::Fitted && !(fit.Engine.BestSum < SearchStartingSum);
+}
+
 std::optional<double> SearchExcess(const TFitSummary& fit)
 {
-    if (fit.Model != TModelStatus::Fitted || !fit.Analysis || !fit.Analysis->LeastSquares.Defined)
+    if (fit.Model != TModelStatus::Fitted || SearchFoundNothing(fit) || !fit.Analysis ||
+        !fit.Analysis->LeastSquares.Defined)
         return std::nullopt;
     const double optimum = fit.Analysis->LeastSquares.Rss, search = fit.Engine.BestSum;
     if (!(optimum > 0) || !std::isfinite(search)) return std::nullopt;
@@ -358,7 +364,7 @@ std::optional<double> SearchExcess(const TFitSummary& fit)
 
 std::string StoppedShortWhy(const TFitSummary& fit)
 {
-    if (fit.Model != TModelStatus::Fitted || !fit.Analysis) return "";
+    if (fit.Model != TModelStatus::Fitted || SearchFoundNothing(fit) || !fit.Analysis) return "";
     const TLeastSquaresFit& ls = fit.Analysis->LeastSquares;
     std::string why;
     if (fit.Engine.ReturnCode == FitCLimit)
@@ -400,6 +406,11 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
     run.Fit = FitSeries(state.Series, line, input, state.Engine, observer);
     const TFitSummary& fit = *run.Fit;
 
+    if (SearchFoundNothing(fit))
+        run.Notes.Warn(MessageCode::SearchFoundNothing, window.ReadBoxText(TFitterControl::Edit15), 0,
+                       "The search found no fit of the exponential model: no trial came below its starting "
+                       "residual sum, so the model's a, b, c, d and 3s(n-4) in the report are placeholders; "
+                       "the line is the answer.");
     if (const std::string why = StoppedShortWhy(fit); !why.empty())
         run.Notes.Warn(MessageCode::SearchStoppedShort, window.ReadBoxText(TFitterControl::Edit15), 0,
                        "The search stopped short: " + why + ".");

@@ -53,6 +53,13 @@ std::optional<double> SearchExcess(const TFitSummary& fit);
 // when it did not (or did not run).
 std::string StoppedShortWhy(const TFitSummary& fit);
 
+// True when the search ran to one of its codes without any trial coming below
+// its starting sum: its a ... d and 3s(n-4) are placeholders, not a fit. The
+// report still shows them as it always has; everything beside the report
+// (statistics, JSON, summary, warnings) treats the model as not fitted and
+// the line as the answer.
+bool SearchFoundNothing(const TFitSummary& fit);
+
 // The driver. Returns false when too few points leave no line to fit ("Low
 // data quality!!") or the fit was stopped ("Stopped after N passes."), true
 // when the run reached its time line. Records what it did in state.LastRun. A

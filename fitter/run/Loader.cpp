@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "CFile.h"
 #include "CurveFile.h"
 #include "FieldReader.h"
+#include "MemoryFitterWindow.h"
 #include "Messages.h"
 #include "NumberText.h"
 #include "SafeOutputFile.h"
@@ -56,6 +58,7 @@ struct TLoad {
     std::string path;
     TInputLines input;
     TOutputFile echo;
+    std::string header;  // the first line as read, for the explanations
 };
 
 bool HasDigitZero(std::string_view field)
@@ -102,18 +105,41 @@ bool CanRead(std::FILE* file)
 }
 
 void ReportInputNotOpened(TFitterWindow& window, TRunNotes& notes, const std::string& path,
-                          int error)
+                          const std::string& reason)
 {
     const char* const text = "I can not open an input file.";
     window.AppendReportLine("");
     window.AppendReportLine(text);
-    notes.Explain(MessageCode::InputNotOpened, text,
-                  path + " cannot be read: " + std::generic_category().message(error) + ".");
+    notes.Explain(MessageCode::InputNotOpened, text, path + " cannot be read: " + reason + ".");
+}
+
+void ReportInputNotOpened(TFitterWindow& window, TRunNotes& notes, const std::string& path,
+                          int error)
+{
+    ReportInputNotOpened(window, notes, path, std::generic_category().message(error));
 }
 
 bool IsSameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why the input may not be opened at all, or nothing. A FIFO or a device may
+// wait for data for ever, in open and in every read, where neither Stop nor a
+// time limit reaches; only the program's own standard input (/dev/stdin), which
+// the user fed on purpose, is read when it is one. A folder opens and fails
+// at its first read, as it always has.
+std::string NotReadableKind(const std::string& path)
+{
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0 || S_ISREG(file.st_mode) || S_ISDIR(file.st_mode)) return "";
+    struct stat input;
+    if (::fstat(STDIN_FILENO, &input) == 0 && IsSameFile(file, input)) return "";
+    const char* kind = S_ISFIFO(file.st_mode)  ? "a named pipe"
+                       : S_ISCHR(file.st_mode) ? "a character device"
+                       : S_ISBLK(file.st_mode) ? "a block device"
+                                               : "a socket";
+    return std::string("it is ") + kind + ", not a regular file, and reading it could wait for ever";
 }
 
 // The run's own output file that the opened input is, or nullptr. The output
@@ -160,6 +186,8 @@ int ReadPointCount(TLoad& load)
         return 0;
     }
     const TLineFields fields = SplitTabFields(line);
+    load.header = std::string(line.text, line.length);
+    while (!load.header.empty() && (load.header.back() == '\n' || load.header.back() == '\r')) load.header.pop_back();
     if (fields.count == 0) {
         const std::string where = line.length == 0 ? load.path + " is empty: "
                                                    : LineOf(load, 1) + " holds no field: ";
@@ -239,6 +267,20 @@ void ReportNoPointNumber(TLoad& load, int j, std::string_view field)
                                  expected + ": each record starts with its point number.");
 }
 
+// A file without a header: its first record was read as the header, its value
+// as the point count, and the second record is found where the first belongs.
+std::string HeaderTakenForRecord(const TLoad& load, int j)
+{
+    if (j != 1) return "";
+    std::string_view first(load.header);
+    first = first.substr(0, first.find('\t'));
+    if (ReadFieldInteger(first) != 1) return "";
+    return " The first line, " + Shown(load.header) +
+           ", was taken as the header because its second field is a number, read as the point count; it "
+           "looks like the record of point 1. Add a header line before the records: a name, a TAB and the "
+           "number of points.";
+}
+
 void ReportPointOutOfOrder(TLoad& load, int j, int p)
 {
     const char* const text = "Invalid data structure....6";
@@ -251,7 +293,8 @@ void ReportPointOutOfOrder(TLoad& load, int j, int p)
     load.notes.Explain(MessageCode::PointOutOfOrder, text,
                        where + " holds point number " +
                            IntegerToText(p) + " where point " + IntegerToText(j) +
-                           " was expected: the records must be numbered 1, 2, … in order.");
+                           " was expected: the records must be numbered 1, 2, … in order." +
+                           HeaderTakenForRecord(load, j));
 }
 
 // A record of one field whose point number is followed by blanks and more text:
@@ -425,6 +468,10 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
                          TRunNotes& notes, const std::string& echoPath, const std::string& curvePath)
 {
     const std::string path = window.ReadBoxText(TFitterControl::Edit15);
+    if (const std::string kind = NotReadableKind(path); !kind.empty()) {
+        ReportInputNotOpened(window, notes, path, kind);
+        return false;
+    }
     TCFile input = OpenCFile(path.c_str(), "r");
     if (!input || !CanRead(input.get())) {
         ReportInputNotOpened(window, notes, path, errno);
@@ -440,7 +487,7 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
         RefuseOwnOutputFile(window, notes, path, *output);
         return false;
     }
-    TLoad load{window, notes, path, TInputLines(input.get()), {}};
+    TLoad load{window, notes, path, TInputLines(input.get()), {}, {}};
     if (!load.echo.Open(echoPath)) {
         const char* const text = "I can not open an output file.";
         window.AppendReportLine(text);
@@ -513,6 +560,18 @@ bool CheckDataQuality(TFitterWindow& window, TMeasurementSeries& series, TRunNot
         return false;
     }
     return true;
+}
+
+TRunMessage HeaderProblem(const std::string& path)
+{
+    TMemoryFitterWindow window;
+    TRunNotes notes;
+    if (!NotReadableKind(path).empty()) return notes.Stop;
+    TCFile input = OpenCFile(path.c_str(), "r");
+    if (!input || !CanRead(input.get())) return notes.Stop;
+    TLoad load{window, notes, path, TInputLines(input.get()), {}, {}};
+    ReadPointCount(load);
+    return notes.Stop;
 }
 
 bool IsRunOutputFile(const std::string& inputPath, const std::string& echoPath, const std::string& curvePath)

@@ -27,6 +27,12 @@ bool LoadMeasurementFile(TFitterWindow& window, TMeasurementSeries& series, doub
                          TRunNotes& notes, const std::string& echoPath = EchoFileName,
                          const std::string& curvePath = CurveFileName);
 
+// The message a Start would stop with at the header of the file at `path`
+// (code, text and explanation): the file is not a measurement file. An empty
+// code when the header is one, or when the file cannot be read at all (the
+// load says why). Reads the first line only and writes nothing.
+TRunMessage HeaderProblem(const std::string& path);
+
 // True when the file at inputPath is the echo file or the curve file itself:
 // the file LoadMeasurementFile would refuse to read.
 bool IsRunOutputFile(const std::string& inputPath, const std::string& echoPath, const std::string& curvePath);

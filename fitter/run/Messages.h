@@ -41,6 +41,7 @@ inline const char* const SearchStoppedShort = "W507";  // the search ended short
 inline const char* const DecimalComma = "W508";        // a table read with decimal commas it did not announce
 inline const char* const RowsWithoutX = "W509";        // table rows with no x, left out
 inline const char* const XSorted = "W510";             // a table's x out of order, sorted for the fit
+inline const char* const SearchFoundNothing = "W511";  // no trial of the search beat its starting sum
 }  // namespace MessageCode
 
 // One sentence saying what the message with this code means and what to do;

@@ -13,7 +13,8 @@ namespace {
 // The model's spread when it won a run that reached its end.
 std::optional<double> WinningSpread(const TPatternRun& run)
 {
-    if (!run.ReachedEnd || !run.Fit || run.Fit->Winner != TWinner::Model) return std::nullopt;
+    if (!run.ReachedEnd || !run.Fit || run.Fit->Winner != TWinner::Model || SearchFoundNothing(*run.Fit))
+        return std::nullopt;
     return run.Fit->Engine.ThreeSN4;
 }
 

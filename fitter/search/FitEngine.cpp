@@ -1163,7 +1163,7 @@ void TEngineRun::SetUp()
     if (!freeB) StepB = 1e-18;
     if (!freeC) StepC = 1e-18;
     if (!freeD) StepD = 1e-18;
-    SetBest(1e99, NAN, NAN, NAN, NAN);
+    SetBest(SearchStartingSum, NAN, NAN, NAN, NAN);
 }
 
 // Every 1000 passes the movement of the last 1000 passes is extrapolated; the

@@ -22,6 +22,11 @@ struct TFitStart {
 
 // What one search found. The best point and its spread are those of the best
 // record; a stopped search reports only how far it got.
+// The best sum a search starts from, above any sum it takes: a search whose
+// best sum is still this found no point at all, and its best point is a
+// placeholder.
+constexpr double SearchStartingSum = 1e99;
+
 struct TFitOutcome {
     int ReturnCode = 0;     // FitConverged, FitLoopLimit or FitCLimit; 0 when stopped
     bool Stopped = false;   // the observer asked the search to stop

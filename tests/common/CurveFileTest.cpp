@@ -203,6 +203,11 @@ TEST(ReadCurveFile, MalformedInputSaysWhatAndWhere)
         {"\t\t", 500, false, "Curve file line 1: no count."},
         {"0\n", 500, true, "Curve file line 1: the count 0 is below 1."},
         {"points\n" + rows01, 500, true, "Curve file line 1: the count 0 is below 1."},
+        // A measurement file given where a curve file belongs.
+        {"decay\t30\n1\t37.239\n", 500, true,
+         "Curve file line 1: the count 0 is below 1: this is a measurement file (a name and a point count on "
+         "its first line); fit it with quelfit first and open the curve file it writes."},
+        {"n\tabc\n", 500, true, "Curve file line 1: the count 0 is below 1."},
         {"501\n", 500, true, "Curve file line 1: the count 501 is above the capacity of 500 points."},
         {"500\n", 499, true, "Curve file line 1: the count 500 is above the capacity of 499 points."},
         {"2\n" + rows01, 500, true,

@@ -329,4 +329,105 @@ TEST(SafeOutputFile, TheStandardOutputIsWrittenThroughItsLink)
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
 }
 
+// A link planted to lead through /proc to a regular file some process holds
+// open, even only for reading, is replaced like any other link: the file it
+// leads to is never appended to.
+TEST(SafeOutputFile, ALinkThroughProcToAnotherOpenFileIsReplaced)
+{
+    TTempFolder folder;
+    WriteTextFile("victim.txt", "must stay\n");
+    const int held = ::open("victim.txt", O_RDONLY);
+    ASSERT_GE(held, 0);
+    const std::string fd = std::to_string(held);
+    const std::string targets[] = {"/proc/self/fd/" + fd, "/dev/fd/" + fd,
+                                   "/proc/" + std::to_string(::getpid()) + "/fd/" + fd};
+    for (const std::string& target : targets) {
+        fs::remove("TESTout.TXT");
+        fs::create_symlink(target, "TESTout.TXT");
+        EXPECT_EQ(WriteMessage("TESTout.TXT", "echo\n"), "") << target;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("TESTout.TXT"))) << target;
+        EXPECT_EQ(ReadTextFile("TESTout.TXT"), "echo\n") << target;
+        EXPECT_EQ(ReadTextFile("victim.txt"), "must stay\n") << target;
+    }
+    ::close(held);
+}
+
+// Every way an output name can stand for an input of the same run, and the
+// names that only look alike.
+TEST(SafeOutputFile, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    TTempFolder folder;
+    fs::create_directory("d");
+    WriteTextFile("d/decay.txt", "data\n");
+    fs::create_hard_link("d/decay.txt", "hard.txt");
+    fs::create_symlink("d/decay.txt", "link-to-input.txt");
+    fs::create_symlink("link-to-input.txt", "link-to-link.txt");
+    WriteTextFile("other.txt", "other\n");
+    const int held = ::open("d/decay.txt", O_RDONLY);
+    ASSERT_GE(held, 0);
+    const std::string heldPath = "/proc/self/fd/" + std::to_string(held);
+
+    struct TCase {
+        std::string output, input;
+        bool refused;
+    };
+    const TCase cases[] = {
+        {"d/decay.txt", "d/decay.txt", true},
+        {"./d/../d/decay.txt", "d/decay.txt", true},
+        {"hard.txt", "d/decay.txt", true},
+        {"link-to-input.txt", "d/decay.txt", true},
+        {"d/decay.txt", "link-to-link.txt", true},
+        {"link-to-input.txt", "link-to-input.txt", true},
+        {heldPath, "d/decay.txt", true},
+        {"other.txt", "d/decay.txt", false},
+        {"new.csv", "d/decay.txt", false},
+        {"new.csv", "missing.txt", false},
+        {"/dev/null", "/dev/null", false},  // written through, never replaced
+    };
+    for (const TCase& c : cases) {
+        try {
+            RefuseOutputsOverInputs({"unrelated.csv", c.output}, {"other-input.txt", c.input});
+            EXPECT_FALSE(c.refused) << c.output << " over " << c.input;
+        } catch (const EOutputIsInput& error) {
+            EXPECT_TRUE(c.refused) << c.output << " over " << c.input;
+            EXPECT_EQ(error.Path(), c.output);
+            EXPECT_EQ(error.Input(), c.input);
+            EXPECT_EQ(std::string(error.what()), "Cannot write " + c.output + ": it is the input " + c.input +
+                                                     " of this run; give the output another name");
+        }
+    }
+    ::close(held);
+    EXPECT_EQ(ReadTextFile("d/decay.txt"), "data\n");
+}
+
+// The check before a run's work: every failure the start of the write would
+// meet, and nothing changed or left behind either way.
+TEST(SafeOutputFile, WhetherAnOutputCanStartIsCheckedWithoutChangingAnything)
+{
+    TTempFolder folder;
+    fs::permissions(folder.Path(), fs::perms(0777));
+    fs::create_directory("locked");
+    fs::permissions("locked", fs::perms(0555));
+    fs::create_directory("folder");
+    WriteTextFile("kept.csv", "previous\n");
+    fs::permissions("kept.csv", fs::perms(0666));
+    const struct {
+        const char* path;
+        int error;  // 0: the write can start
+    } cases[] = {{"kept.csv", 0}, {"new.csv", 0}, {"/dev/null", 0}, {"nodir/s.csv", ENOENT},
+                 {"locked/s.csv", EACCES}, {"folder", EISDIR}, {"kept.csv/s.csv", ENOTDIR}};
+    TWithoutRootRights withoutRoot;
+    for (const auto& c : cases) {
+        try {
+            CheckOutputCanStart(c.path);
+            EXPECT_EQ(c.error, 0) << c.path;
+        } catch (const EFileWriteError& error) {
+            EXPECT_EQ(error.Error(), c.error) << c.path;
+        }
+    }
+    EXPECT_EQ(ReadTextFile("kept.csv"), "previous\n");
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"folder", "kept.csv", "locked"}));
+    EXPECT_TRUE(Entries("locked").empty());
+}
+
 }  // namespace

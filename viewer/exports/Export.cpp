@@ -55,6 +55,7 @@ private:
     int RunFigure(TFigureRenderer& renderer);
     int RunData();
     bool WriteFile(const std::string& path, const std::function<std::string()>& contents);
+    void PrepareOutputs() const;
 
     std::ostream& out_;
     std::ostream& err_;
@@ -66,8 +67,27 @@ private:
     TExportOptions options_;
 };
 
+// A whole number from `low` to `high`, said in words when it is not, e.g.
+// "--dpi: must be a whole number from 30 to 1200, not '5'".
+CLI::Validator WholeNumber(int low, int high)
+{
+    return CLI::Validator([low, high](std::string& text) { return WholeNumberProblem(text, low, high); },
+                          "a whole number from " + IntegerToText(low) + " to " + IntegerToText(high));
+}
+
+CLI::Validator PlottingPosition()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text == "1" || text == "2") return "";
+            return "must be 1 for i/(n+1) or 2 for (i-0.3)/(n+0.4), not '" + text + "'";
+        },
+        "1|2");
+}
+
 void TExportCommand::Define()
 {
+    app_.set_version_flag("--version", std::string("quelplot ") + QUEL_VERSION);
     CLI::Option_group* operation = app_.add_option_group("operation", "exactly one of");
     CLI::Option* graph =
         operation->add_option("--graph", options_.graphFile, "Graph of this curve file");
@@ -82,7 +102,7 @@ void TExportCommand::Define()
     app_.add_option("--mag", options_.mag, "text of the Mag. box (default 1.0)")->needs(graph);
     app_.add_option("--position", options_.position,
                     "plotting position: 1 for i/(n+1), 2 for (i-0.3)/(n+0.4) (default)")
-        ->check(CLI::IsMember({1, 2}))
+        ->check(PlottingPosition())
         ->excludes(graph);
     app_.add_option("--png", options_.png, "write the plot area or the figure as a PNG image")
         ->excludes(data);
@@ -93,7 +113,7 @@ void TExportCommand::Define()
         ->needs(figure);
     app_.add_option("--dpi", options_.dpi,
                     "the figure's resolution: text and lines are sized for it (default 150)")
-        ->check(CLI::Range(30, 1200))
+        ->check(WholeNumber(30, 1200))
         ->needs(figure);
     app_.add_option("--title", options_.title, "the figure's title (default: the file name)")
         ->needs(figure);
@@ -148,6 +168,10 @@ int TExportCommand::Parse(int argc, const char* const* argv, bool& helpShown)
         app_.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out_ << app_.help();
+        helpShown = true;
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        out_ << version.what() << '\n';
         helpShown = true;
         return 0;
     } catch (const CLI::ParseError& error) {
@@ -217,6 +241,21 @@ bool WriteImages(const TExportOptions& options, const std::vector<TCanvasOp>& op
     return written;
 }
 
+// The one line on `err` for an operation that stopped at its curve file: the
+// file and the reason, beside the report lines the operation left on `out`.
+std::string ProblemLine(const TMemoryViewerWindow& window)
+{
+    const std::string path = window.boxes.at(TViewerControl::Edit3);
+    try {
+        LoadCurveFile(path);
+    } catch (const ECurveLoadError& error) {
+        return error.what();
+    }
+    // The file reads, but the operation stopped where its last report line says
+    // (the check's smaller capacity, too few differences, ...).
+    return path + ": " + (window.report.empty() ? std::string("the operation stopped") : window.report.back());
+}
+
 int TExportCommand::RunWindowOperation(TPlotImageWriter& writer)
 {
     TMemoryViewerWindow window;
@@ -231,6 +270,7 @@ int TExportCommand::RunWindowOperation(TPlotImageWriter& writer)
         reachedEnd = Button4Click(window);
     }
     PrintOutcome(window, options_.json, out_, err_);
+    if (!reachedEnd && window.messageBoxes.empty()) err_ << ProblemLine(window) << '\n';
     const bool written = WriteImages(options_, window.canvas.ops, writer, err_);
     return reachedEnd && written ? 0 : 1;
 }
@@ -295,8 +335,34 @@ int TExportCommand::RunData()
     return written ? 0 : 1;
 }
 
+// Before any work: no output is the curve file read, and each image can be
+// started. The data tables are written each as far as it can be, as before.
+void TExportCommand::PrepareOutputs() const
+{
+    const std::vector<std::string> images = {options_.png, options_.svg, options_.pdf};
+    std::vector<std::string> outputs = images;
+    outputs.push_back(options_.csv);
+    outputs.push_back(options_.quantiles);
+    // Exactly one operation names the curve file.
+    const std::string input =
+        options_.graphFile + options_.distributionFile + options_.figureFile + options_.dataFile;
+    RefuseOutputsOverInputs(outputs, {input});
+    for (const std::string& path : images) {
+        if (!path.empty()) CheckOutputCanStart(path);
+    }
+}
+
 int TExportCommand::Run(TPlotImageWriter& writer, TFigureRenderer& renderer)
 {
+    try {
+        PrepareOutputs();
+    } catch (const EOutputIsInput& error) {
+        err_ << error.what() << '\n';
+        return 2;
+    } catch (const EFileWriteError& error) {
+        err_ << error.what() << '\n';
+        return 1;
+    }
     if (app_.count("--figure") > 0) return RunFigure(renderer);
     if (app_.count("--data") > 0) return RunData();
     return RunWindowOperation(writer);

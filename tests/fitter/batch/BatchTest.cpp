@@ -1,16 +1,22 @@
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "BatchHarness.h"
 #include "BatchSummary.h"
+#include "LongSeries.h"
 #include "TempFolder.h"
 
 namespace {
@@ -459,6 +465,265 @@ TEST(BatchLeastSquares, SearchOffGivesTheLeastSquaresFitAlone)
     EXPECT_EQ(RunBatch({"--batch", "--quiet", "--search", "off", "--summary", "s.jsonl", "three.txt"}).exitCode, 0);
     EXPECT_EQ(nlohmann::json::parse(ReadTextFile("s.jsonl"))["status"], "no-fit");
     EXPECT_EQ(RunBatch({"--batch", "--search", "maybe", "decay.txt"}).exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// No output of a run may be one of its inputs, by name, path or link: the run
+// is refused before anything is written, and every input stays as it was.
+TEST(BatchOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string decay = ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt");
+    struct TCase {
+        std::vector<const char*> args;
+        const char* refused;  // "Cannot write OUT: it is the input IN"
+    };
+    const TCase cases[] = {
+        {{"--batch", "--quiet", "--summary", "d/decay.txt", "d"}, "d/decay.txt: it is the input d/decay.txt"},
+        {{"--batch", "--summary", "x.txt", "x.txt"}, "x.txt: it is the input x.txt"},
+        {{"--batch", "--summary", "link.csv", "x.txt"}, "link.csv: it is the input x.txt"},
+        {{"--batch", "--quiet", "--jobs", "1", "a.txt", "a.echo"}, "a.echo: it is the input a.echo"},
+        {{"--batch", "--quiet", "--out", "d", "x.txt", "d/x.curve"}, "d/x.curve: it is the input d/x.curve"},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        std::filesystem::create_directory("d");
+        for (const char* name : {"d/decay.txt", "d/x.curve", "x.txt", "a.txt", "a.echo"}) WriteTextFile(name, decay);
+        std::filesystem::create_symlink("x.txt", "link.csv");
+        const TBatchRun run = RunBatch(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.refused;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("quelfit: Cannot write ") + c.refused + " of this run; give the output another name\n");
+        for (const char* name : {"d/decay.txt", "d/x.curve", "x.txt", "a.txt", "a.echo"})
+            EXPECT_EQ(ReadTextFile(name), decay) << c.refused << ": " << name;
+        for (const char* name : {"TESTout.TXT", "TESTout.tmp", "d/decay.echo", "a.curve", "d/x.echo", "d/x.curve.echo"})
+            EXPECT_FALSE(std::filesystem::exists(name)) << c.refused << ": " << name;
+    }
+}
+
+// A summary that cannot be written is found before the first fit, not after
+// the last.
+TEST(BatchOutputs, ASummaryThatCannotBeWrittenStopsTheRunBeforeTheFirstFit)
+{
+    TTempFolder folder;
+    WriteTextFile("a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("b.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    for (auto args : std::vector<std::vector<const char*>>{{"--batch", "--summary", "nodir/s.csv", "a.txt"},
+                                                           {"--batch", "--quiet", "--summary", "nodir/s.csv", "a.txt", "b.txt"}}) {
+        const TBatchRun run = RunBatch(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quelfit: Cannot write nodir/s.csv: No such file or directory\n");
+        for (const char* name : {"TESTout.TXT", "TESTout.tmp", "a.echo", "b.curve"})
+            EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Values so large that no residual sum of the search comes below its starting
+// sum: the report keeps its lines, placeholders included, and everything
+// beside it says that the model was not fitted and the line is the answer.
+TEST(BatchSearchFoundNothing, TheLineIsTheAnswerAndTheModelIsNullWithItsReason)
+{
+    for (const char* exponent : {"50", "90", "150"}) {
+        TTempFolder folder;
+        std::string data = "big\t12\n";
+        for (int j = 1; j <= 12; ++j) data += std::to_string(j) + "\t" + std::to_string(j) + ".5e" + exponent + "\n";
+        WriteTextFile("big.txt", data);
+        const TBatchRun plain = RunBatch({"--batch", "--summary", "s.jsonl", "big.txt"});
+        EXPECT_EQ(plain.exitCode, 0) << exponent;
+        EXPECT_NE(plain.out.find("3.35410196624968E49"), std::string::npos) << plain.out;  // the placeholder, as ever
+        EXPECT_NE(plain.err.find("quelfit: warning W511: big.txt: The search found no fit of the exponential model"),
+                  std::string::npos)
+            << plain.err;
+        const nlohmann::json row = nlohmann::json::parse(ReadTextFile("s.jsonl"));
+        EXPECT_EQ(row["status"], "no-fit");
+        EXPECT_EQ(row["winner"], "line");
+        for (const char* column : {"a", "d", "spread_model", "code"}) EXPECT_TRUE(row[column].is_null()) << column;
+        EXPECT_FALSE(row["spread_line"].is_null());
+
+        const nlohmann::json run = nlohmann::json::parse(RunBatch({"--batch", "--json", "big.txt"}).out);
+        const nlohmann::json& result = run["result"];
+        EXPECT_EQ(result["winner"], "line") << exponent;
+        EXPECT_TRUE(result["model"]["spread"].is_null());
+        EXPECT_NE(result["model"]["reasons"]["spread"].get<std::string>().find("the search found no fit"),
+                  std::string::npos);
+        EXPECT_NE(result["reasons"]["winner"].get<std::string>().find("placeholders"), std::string::npos);
+        EXPECT_TRUE(result["comparison"]["f"].is_null());
+        EXPECT_TRUE(result["least_squares"]["excess"].is_null());
+        ASSERT_FALSE(run["warnings"].empty());
+        EXPECT_EQ(run["warnings"].back()["code"], "W511");
+        // Auto never keeps a pattern for a model that was not found.
+        const nlohmann::json chosen = nlohmann::json::parse(RunBatch({"--batch", "--json", "--pattern", "auto", "big.txt"}).out);
+        EXPECT_EQ(chosen["result"]["auto"]["line"]["winner"], "line");
+        EXPECT_TRUE(chosen["result"]["auto"]["line"]["spread"].is_null());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every numeric option says its range in words, never the bounds of a double.
+TEST(BatchUsage, NumericOptionsOutOfRangeAreRefusedInWords)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* line;
+    } cases[] = {
+        {{"--jobs", "0"}, "--jobs: must be a whole number from 1 to 1024, not '0'"},
+        {{"--jobs", "5000"}, "--jobs: must be a whole number from 1 to 1024, not '5000'"},
+        {{"--jobs", "two"}, "--jobs: must be a whole number from 1 to 1024, not 'two'"},
+        {{"--repeat", "0"}, "--repeat: must be a whole number from 1 to 1000000, not '0'"},
+        {{"--skip", "5"}, "--skip: must be a whole number from 1 to 4, not '5'"},
+        {{"--time-limit", "nan"}, "--time-limit: must be a number of seconds above 0, or 0 for no limit, not 'nan'"},
+        {{"--time-limit", "inf"}, "--time-limit: must be a number of seconds above 0, or 0 for no limit, not 'inf'"},
+        {{"--time-limit", "-1"}, "--time-limit: must be a number of seconds above 0, or 0 for no limit, not '-1'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = {"--batch"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("f.txt");
+        const TBatchRun run = RunBatch(args);
+        EXPECT_EQ(run.exitCode, 2) << c.line;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
+        EXPECT_EQ(run.err.find("179769"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // 0 is no limit, as the help says.
+    TTempFolder folder;
+    WriteTextFile("decay.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    EXPECT_EQ(RunBatch({"--batch", "--time-limit", "0", "decay.txt"}).exitCode, 0);
+    EXPECT_NE(RunBatch({"--batch", "--help"}).out.find("(0, the default: no limit)"), std::string::npos);
+}
+
+// A time limit stops --pattern auto exactly as it stops a direct run: the
+// report says so, no curve file is written and the run is not a success.
+TEST(BatchStops, ATimeLimitStopsEveryPattern)
+{
+    for (const char* pattern : {"line", "auto"}) {
+        TTempFolder folder;
+        WriteLongSeriesFile("long.txt");
+        WriteTextFile("TESTout.tmp", "previous curve");
+        const TBatchRun run = RunBatch({"--batch", "--json", "--pattern", pattern, "--time-limit", "0.3", "long.txt"});
+        EXPECT_EQ(run.exitCode, 1) << pattern;
+        const nlohmann::json object = nlohmann::json::parse(run.out);
+        ASSERT_EQ(object["report"].size(), 1u) << pattern;
+        EXPECT_EQ(object["report"][0].get<std::string>().rfind("Stopped after ", 0), 0u) << pattern;
+        EXPECT_TRUE(object["stopped"].get<bool>()) << pattern;
+        EXPECT_EQ(object["message"]["code"], "S401") << pattern;
+        EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve") << pattern;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos);
+    }
+}
+
+// SIGTERM stops a run as Ctrl-C does: auto's scratch folder goes with it.
+TEST(BatchStops, TerminationStopsTheRunAndLeavesNoScratchFolder)
+{
+    TTempFolder folder;
+    WriteLongSeriesFile("long.txt");
+    std::thread terminate([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const TBatchRun run = RunBatch({"--batch", "--json", "--pattern", "auto", "long.txt"});
+    terminate.join();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(nlohmann::json::parse(run.out)["stopped"].get<bool>());
+    EXPECT_FALSE(std::filesystem::exists("TESTout.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos);
+}
+
+// Ctrl-C part way through a file's Starts: its row says it was stopped, and
+// the files never started have no row.
+TEST(BatchStops, AFileCtrlCInterruptedIsStoppedInItsRow)
+{
+    TTempFolder folder;
+    WriteTextFile("a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("b.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    std::thread interrupt([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGINT);
+    });
+    const TBatchRun run =
+        RunBatch({"--batch", "--quiet", "--jobs", "1", "--repeat", "1000000", "--summary", "s.jsonl", "a.txt", "b.txt"});
+    interrupt.join();
+    EXPECT_EQ(run.exitCode, 1);
+    const nlohmann::json row = nlohmann::json::parse(ReadTextFile("s.jsonl"));
+    EXPECT_EQ(row["file"], "a.txt");
+    EXPECT_EQ(row["status"], "stopped");
+}
+
+}  // namespace
+
+namespace {
+
+// A folder stands for its files ending in .txt in any case. A dangling link
+// among them is one row with its reason, and a file that is not a measurement
+// file is a row with its message and no output files; the others are fitted.
+TEST(BatchManyFiles, EveryTxtFileOfAFolderIsARowOfItsOwn)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory("drawer");
+    WriteTextFile("drawer/a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("drawer/B.TXT", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    WriteTextFile("drawer/README.txt", "Notes on the drawer\n\nAll runs of May.\n");
+    std::filesystem::create_symlink("gone.txt", "drawer/dangling.txt");
+    std::filesystem::create_directory("drawer/old.txt");
+    WriteTextFile("drawer/notes.md", "not a measurement file");
+    const TBatchRun run = RunBatch({"--batch", "--quiet", "--json", "--summary", "s.jsonl", "drawer"});
+    EXPECT_EQ(run.exitCode, 1);
+    std::istringstream lines(ReadTextFile("s.jsonl"));
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json row = nlohmann::json::parse(line);
+        rows.emplace_back(row["file"], row["status"]);
+        if (row["status"] != "ok") {
+            EXPECT_NE(row["explanation"].get<std::string>(), "") << row["file"];
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"drawer/B.TXT", "ok"},
+                                                                      {"drawer/README.txt", "F112"},
+                                                                      {"drawer/a.txt", "ok"},
+                                                                      {"drawer/dangling.txt", "F101"}}));
+    EXPECT_TRUE(std::filesystem::exists("drawer/B.curve"));
+    EXPECT_TRUE(std::filesystem::exists("drawer/a.echo"));
+    for (const char* name : {"drawer/README.echo", "drawer/README.curve", "drawer/dangling.echo"})
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// Decimal commas on every line: one line on standard error per kind and file,
+// every warning still in JSON.
+TEST(BatchWarnings, OneKindOnManyLinesIsOneLineOnStandardError)
+{
+    TTempFolder folder;
+    std::string data = "commas\t12\n";
+    for (int j = 1; j <= 12; ++j) data += std::to_string(j) + "\t" + std::to_string(40 - j) + ",5\n";
+    data.replace(data.find("3\t37,5"), 6, "3\tNA");
+    WriteTextFile("commas.txt", data);
+    const std::string grouped =
+        "quelfit: warning W501: commas.txt, 11 lines (2, 3, 5, 6, 7, 8, 9, 10, 11, 12, …), such as line 2: The "
+        "value '39,5' is read as 39; the text after the number is ignored (the decimal separator is a point).\n"
+        "quelfit: warning W506: commas.txt, line 4: The value 'NA' is not a number; point 3 is taken as "
+        "missing.\n";
+    const TBatchRun plain = RunBatch({"--batch", "commas.txt"});
+    EXPECT_EQ(plain.err.substr(0, grouped.size()), grouped);  // the search's own warning may follow
+    EXPECT_EQ(plain.err.find("W501", grouped.size()), std::string::npos);
+    const nlohmann::json run = nlohmann::json::parse(RunBatch({"--batch", "--json", "commas.txt"}).out);
+    int commas = 0;
+    for (const nlohmann::json& warning : run["warnings"]) commas += warning["code"] == "W501";
+    EXPECT_EQ(commas, 11);
 }
 
 }  // namespace

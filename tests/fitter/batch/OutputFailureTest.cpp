@@ -64,13 +64,20 @@ TEST(OutputFailure, AFullDiskKeepsBothPreviousFiles)
     WriteTextFile("TESTout.TXT", "previous echo\n");
     WriteTextFile("TESTout.tmp", "previous curve\n");
     small.Fill();
-    const TBatchRun run = RunBatch({"--batch", "data.txt"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Cannot write TESTout.TXT: No space left on device\n"
-                       "quelfit: F132: Cannot write TESTout.TXT: No space left on device\n");
-    EXPECT_EQ(ReadTextFile("TESTout.TXT"), "previous echo\n");
-    EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve\n");
+    // auto writes in a scratch folder first; the message still names the
+    // user's file, and the scratch folder goes.
+    for (const char* pattern : {"line", "auto"}) {
+        const TBatchRun run = RunBatch({"--batch", "--pattern", pattern, "data.txt"});
+        EXPECT_EQ(run.exitCode, 1) << pattern;
+        EXPECT_EQ(run.out, "") << pattern;
+        EXPECT_EQ(run.err, "Cannot write TESTout.TXT: No space left on device\n"
+                           "quelfit: F132: Cannot write TESTout.TXT: No space left on device\n")
+            << pattern;
+        EXPECT_EQ(ReadTextFile("TESTout.TXT"), "previous echo\n");
+        EXPECT_EQ(ReadTextFile("TESTout.tmp"), "previous curve\n");
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind(".quelfit", 0), std::string::npos) << pattern;
+    }
     std::filesystem::current_path("..");
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "Loader.h"
@@ -285,6 +287,12 @@ TEST(LoadMeasurementFile, StopsAreExplainedWithFileLineAndCause)
         {"n\t3\n1\t1\n1\t1\n", "F116", "Invalid data structure....6",
          "Line 3 of data.txt holds point number 1 where point 2 was expected: the records must be "
          "numbered 1, 2, … in order."},
+        // No header: the first record was taken for one.
+        {"1\t37\n2\t38\n3\t39\n", "F116", "Invalid data structure....6",
+         "Line 2 of data.txt holds point number 2 where point 1 was expected: the records must be "
+         "numbered 1, 2, … in order. The first line, '1\t37', was taken as the header because its second "
+         "field is a number, read as the point count; it looks like the record of point 1. Add a header "
+         "line before the records: a name, a TAB and the number of points."},
         {"n\t7\n1\t1\n2\t2\n", "F117", "An imput File Error.",
          "data.txt ends after line 3 without the record of point 3: its header announces 7 points."},
         {"n\t3\n1\t1\n" + std::string(501 * 254, '\t'), "F117", "An imput File Error.",
@@ -357,6 +365,54 @@ TEST(LoadMeasurementFile, AFolderIsAFileThatCannotBeOpened)
     EXPECT_FALSE(std::filesystem::exists(EchoFileName));
     EXPECT_EQ(notes.Stop.Code, "F101");
     EXPECT_EQ(notes.Stop.Explanation, "data cannot be read: Is a directory.");
+}
+
+// A FIFO or a device could keep open() or a read waiting for ever, out of
+// reach of Stop and of a time limit: refused before it is opened.
+TEST(LoadMeasurementFile, AnInputThatIsNoRegularFileIsRefusedBeforeItIsOpened)
+{
+    TTempFolder folder;
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    std::filesystem::create_symlink("pipe.txt", "link.txt");
+    const struct {
+        const char* path;
+        const char* explanation;
+    } cases[] = {
+        {"pipe.txt", "pipe.txt cannot be read: it is a named pipe, not a regular file, and reading it could wait "
+                     "for ever."},
+        {"link.txt", "link.txt cannot be read: it is a named pipe, not a regular file, and reading it could wait "
+                     "for ever."},
+        {"/dev/zero", "/dev/zero cannot be read: it is a character device, not a regular file, and reading it "
+                      "could wait for ever."},
+    };
+    for (const auto& c : cases) {
+        TMeasurementSeries series;
+        TMemoryFitterWindow window;
+        TRunNotes notes;
+        window.boxes[C::Edit15] = c.path;
+        EXPECT_FALSE(LoadMeasurementFile(window, series, 1.0, notes)) << c.path;
+        EXPECT_EQ(window.report, (Lines{"", "I can not open an input file."}));
+        EXPECT_EQ(notes.Stop.Code, "F101");
+        EXPECT_EQ(notes.Stop.Explanation, c.explanation);
+        EXPECT_FALSE(std::filesystem::exists(EchoFileName));
+    }
+}
+
+// What a folder run asks of a file before it gives it outputs.
+TEST(HeaderProblem, NamesTheHeaderMessageOfAFileThatIsNoMeasurementFile)
+{
+    TTempFolder folder;
+    WriteTextFile("README.txt", "Notes on the drawer\n\nAll runs of May.\n");
+    WriteTextFile("empty.txt", "");
+    WriteTextFile("good.txt", "n\t2\n1\t1\n2\t2\n");
+    WriteTextFile("bad-record.txt", "n\t2\nx\n");  // a bad record is the run's business
+    const struct {
+        const char* path;
+        const char* code;
+    } cases[] = {{"README.txt", "F112"}, {"empty.txt", "F111"}, {"good.txt", ""}, {"bad-record.txt", ""},
+                 {"missing.txt", ""}};
+    for (const auto& c : cases) EXPECT_EQ(HeaderProblem(c.path).Code, c.code) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(EchoFileName));
 }
 
 TEST(LoadMeasurementFile, ItsOwnOutputFilesAreRefusedBeforeAnythingIsWritten)

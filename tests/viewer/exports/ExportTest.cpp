@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +117,56 @@ TEST(Export, UsageErrorsExitWith2)
     }
 }
 
+// Ranges in words, and the version without a window.
+TEST(Export, NumericOptionsSayTheirRangeInWordsAndTheVersionIsShown)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* line;
+    } cases[] = {
+        {{"--figure", "c.tmp", "--png", "f.png", "--dpi", "5"}, "--dpi: must be a whole number from 30 to 1200, not '5'"},
+        {{"--figure", "c.tmp", "--png", "f.png", "--dpi", "high"},
+         "--dpi: must be a whole number from 30 to 1200, not 'high'"},
+        {{"--distribution", "c.tmp", "--position", "3"},
+         "--position: must be 1 for i/(n+1) or 2 for (i-0.3)/(n+0.4), not '3'"},
+    };
+    for (const auto& c : cases) {
+        const TExportRun run = RunExport(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.line;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
+    }
+    const TExportRun version = RunExport({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("quelplot [0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
+// Graph and Distribution Check that stop at their curve file say why in one
+// line on the error output, beside the report lines on the output.
+TEST(Export, AnOperationStoppedByItsFileSaysWhyInOneLine)
+{
+    TTempFolder folder;
+    WriteTextFile("short.tmp", "2\n0\t1\t1\n");
+    const struct {
+        std::vector<const char*> args;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--graph", "missing.tmp"}, "\nI can not open an input file.\n",
+         "Cannot open missing.tmp: No such file or directory\n"},
+        {{"--distribution", "missing.tmp"}, "\nI can not open an input file.  001\n",
+         "Cannot open missing.tmp: No such file or directory\n"},
+        {{"--graph", "short.tmp"}, "2\nCurve file line 3: the file ends, but the count 2 asks for 3 rows.\n",
+         "short.tmp: Curve file line 3: the file ends, but the count 2 asks for 3 rows.\n"},
+    };
+    for (const auto& c : cases) {
+        const TExportRun run = RunExport(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[1];
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // Records the figures it is asked for and renders each as a line of text.
 class TFakeFigureRenderer : public TFigureRenderer {
 public:
@@ -179,6 +231,7 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
     WriteTextFile("short.tmp", "2\n0\t1\t1\n");
     WriteTextFile("inf.tmp", "1\n0\t1\t1\n1\t1\t1e999\n");
     WriteTextFile("written.tmp", "2\n0\t1\t1\n1\t1\t1\n2\t1\tinf\n");  // as the fitter writes it
+    WriteTextFile("data.txt", "decay\t3\n1\t37.2\n2\t30.1\n3\t25.3\n");  // a measurement file
     struct TCase {
         std::vector<const char*> args;
         const char* err;
@@ -196,6 +249,9 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
         {{"--data", "c.tmp", "--csv", "/dev/full"}, "Cannot write /dev/full: No space left on device\n"},
         {{"--data", "c.tmp", "--csv", "d.csv", "--quantiles", "no/such/q.csv"},
          "Cannot write no/such/q.csv: No such file or directory\n"},
+        {{"--figure", "data.txt", "--png", "f.png"},
+         "data.txt: Curve file line 1: the count 0 is below 1: this is a measurement file (a name and a "
+         "point count on its first line); fit it with quelfit first and open the curve file it writes.\n"},
     };
     for (const TCase& c : cases) {
         const TFigureRun run = RunWithFigures(c.args);
@@ -210,6 +266,49 @@ TEST(Export, FigureAndDataSayWhatWentWrongAndExitWith1)
     const TExportRun noFigures = RunExport({"--figure", "c.tmp", "--png", "f.png"});
     EXPECT_EQ(noFigures.exitCode, 1);
     EXPECT_EQ(noFigures.err, "This front end renders no figures.\n");
+}
+
+// No output may be the curve file the export reads, under its own name, another
+// name or a link: refused before anything is drawn or written.
+TEST(Export, AnOutputThatIsTheCurveFileIsRefusedAndTheFileKept)
+{
+    TTempFolder folder;
+    WriteTextFile("TESTout.tmp", TwoPoints);
+    std::filesystem::create_symlink("TESTout.tmp", "link.tmp");
+    const std::vector<std::vector<const char*>> cases = {
+        {"--data", "TESTout.tmp", "--csv", "TESTout.tmp"},
+        {"--data", "TESTout.tmp", "--csv", "d.csv", "--quantiles", "./TESTout.tmp"},
+        {"--figure", "TESTout.tmp", "--png", "TESTout.tmp"},
+        {"--figure", "link.tmp", "--svg", "f.svg", "--pdf", "TESTout.tmp"},
+        {"--graph", "TESTout.tmp", "--svg", "link.tmp"},
+        {"--distribution", "TESTout.tmp", "--png", "TESTout.tmp"},
+    };
+    for (const auto& args : cases) {
+        const TFigureRun run = RunWithFigures(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args.back();
+        EXPECT_NE(run.err.find(std::string("Cannot write ") + args.back() + ": it is the input " + args[1] +
+                               " of this run"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.rendered.empty());
+        EXPECT_EQ(ReadTextFile("TESTout.tmp"), TwoPoints);
+    }
+    EXPECT_FALSE(std::filesystem::exists("d.csv"));
+    EXPECT_FALSE(std::filesystem::exists("f.svg"));
+}
+
+// An image that cannot be started fails the run before anything is drawn.
+TEST(Export, AnImageThatCannotBeWrittenIsFoundBeforeTheWork)
+{
+    TTempFolder folder;
+    WriteTextFile("c.tmp", TwoPoints);
+    const TFigureRun run = RunWithFigures({"--figure", "c.tmp", "--svg", "f.svg", "--png", "nodir/f.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Cannot write nodir/f.png: No such file or directory\n");
+    EXPECT_TRUE(run.rendered.empty());
+    EXPECT_FALSE(std::filesystem::exists("f.svg"));
 }
 
 TEST(Export, DataAsCsvFilesOrJsonOnTheOutput)
