@@ -347,20 +347,20 @@ void Take(TRange& extent, double value)
     extent.hi = std::max(extent.hi, value);
 }
 
-// The x of the points and the half point of room either side of point numbers.
-TRange XRange(const TFigureData& data)
-{
-    if (data.pointNumbers) return {0.5, static_cast<double>(data.points.size()) + 0.5};
-    TRange extent{data.points[0].x, data.points[0].x};
-    for (const TFigurePoint& p : data.points) Take(extent, p.x);
-    return PaddedRange(extent.lo, extent.hi, 0.03);
-}
-
 TRange XExtent(const TFigureData& data)
 {
     TRange extent{data.points[0].x, data.points[0].x};
     for (const TFigurePoint& p : data.points) Take(extent, p.x);
     return extent;
+}
+
+// The x of the points with a little room either side: half a point where x is
+// the point number.
+TRange XRange(const TFigureData& data)
+{
+    if (data.pointNumbers) return {0.5, static_cast<double>(data.points.size()) + 0.5};
+    const TRange extent = XExtent(data);
+    return PaddedRange(extent.lo, extent.hi, 0.03);
 }
 
 // The model along the points' x range, finely enough that its segments look
@@ -371,7 +371,9 @@ std::vector<TDataPoint> SampledModel(const TModelParameters& model, TRange x, in
     line.reserve(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i) {
         const Extended share = Extended(i) / (samples - 1);
-        const double at = i + 1 == samples ? x.hi : static_cast<double>(x.lo + share * (Extended(x.hi) - x.lo));
+        const double at = i + 1 == samples
+                              ? x.hi
+                              : static_cast<double>(x.lo + share * (Extended(x.hi) - x.lo));
         const double value = ModelAt(model, at);
         if (std::isfinite(value)) line.push_back({at, value});
     }
