@@ -1,5 +1,6 @@
 #include "Differences.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -8,6 +9,24 @@
 namespace {
 
 using Extended = long double;
+
+// A rounding remainder can leave the radicand slightly below zero when all
+// differences are equal; the spread is 0 then.
+double SampleStandardDeviation(int k, double sum, double sumsq)
+{
+    const Extended radicand = (sumsq - Extended(sum) * sum / k) / (k - 1);
+    return radicand > 0 ? static_cast<double>(std::sqrt(radicand)) : 0.0;
+}
+
+// Nothing below two differences and where their sums overflow, which would
+// make the deviation 0 or infinity.
+std::optional<double> SpreadOf(int k, double sum, double sumsq)
+{
+    if (k < 2 || !std::isfinite(sum) || !std::isfinite(sumsq)) return std::nullopt;
+    const double s = SampleStandardDeviation(k, sum, sumsq);
+    if (!std::isfinite(s)) return std::nullopt;
+    return s;
+}
 
 }  // namespace
 
@@ -29,17 +48,19 @@ void CollectDifferences(const TCurveData& data, TDifferences& d)
         ++d.k;
         d.D[d.k] = difference;
         d.point[d.k] = j;
-        d.sum = static_cast<double>(Extended(d.sum) + difference);
-        d.sumsq = static_cast<double>(Extended(d.sumsq) + Extended(difference) * difference);
+        AddToSums(d.sum, d.sumsq, difference);
     }
 }
 
-// A rounding remainder can leave the radicand slightly below zero when all
-// differences are equal; the spread is 0 then.
+void AddToSums(double& sum, double& sumsq, double difference)
+{
+    sum = static_cast<double>(Extended(sum) + difference);
+    sumsq = static_cast<double>(Extended(sumsq) + Extended(difference) * difference);
+}
+
 double StandardDeviation(const TDifferences& d)
 {
-    const Extended radicand = (d.sumsq - Extended(d.sum) * d.sum / d.k) / (d.k - 1);
-    return radicand > 0 ? static_cast<double>(std::sqrt(radicand)) : 0.0;
+    return SampleStandardDeviation(d.k, d.sum, d.sumsq);
 }
 
 void SortAscending(TDifferences& d)
@@ -75,8 +96,21 @@ std::optional<double> SortedDifferences(const TCurveData& data, bool meanRank, T
     CollectDifferences(data, d);
     SortAscending(d);
     PositionQuantiles(meanRank, d.k, Q);
-    if (d.k < 2 || !std::isfinite(d.sum) || !std::isfinite(d.sumsq)) return std::nullopt;
-    const double s = StandardDeviation(d);
-    if (!std::isfinite(s)) return std::nullopt;
-    return s;
+    return SpreadOf(d.k, d.sum, d.sumsq);
+}
+
+TSortedDifferenceList SortedDifferenceList(std::vector<double> differences, bool meanRank)
+{
+    TSortedDifferenceList list;
+    double sum = 0, sumsq = 0;
+    for (const double difference : differences) AddToSums(sum, sumsq, difference);
+    const int k = static_cast<int>(differences.size());
+    // Stable, as the bubble passes are: equal differences keep their order.
+    std::stable_sort(differences.begin(), differences.end());
+    list.D = std::move(differences);
+    std::vector<double> quantiles(static_cast<std::size_t>(k) + 1);
+    PositionQuantiles(meanRank, k, quantiles.data());
+    list.Q.assign(quantiles.begin() + 1, quantiles.end());
+    list.s = SpreadOf(k, sum, sumsq);
+    return list;
 }

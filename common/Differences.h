@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "CurveFile.h"
 
@@ -30,6 +31,10 @@ struct TDifferences {
 // and the plotting positions count only those.
 void CollectDifferences(const TCurveData& data, TDifferences& d);
 
+// Adds one difference to the running sum and sum of squares, each step in
+// extended precision and stored as a double.
+void AddToSums(double& sum, double& sumsq, double difference);
+
 // The sample standard deviation of the k >= 2 differences.
 double StandardDeviation(const TDifferences& d);
 
@@ -51,3 +56,16 @@ void PositionQuantiles(bool meanRank, int k, double Q[]);
 // StandardDeviation gives 0 or infinity there.
 std::optional<double> SortedDifferences(const TCurveData& data, bool meanRank, TDifferences& d,
                                         double Q[]);
+
+// The differences of a series of any length, as a fit held in memory gives
+// them: sorted ascending in the order SortAscending leaves them (equal values
+// keep their order), Q[i] the normal quantile of D[i]'s plotting position, and
+// s as SortedDifferences gives it.
+struct TSortedDifferenceList {
+    std::vector<double> D;
+    std::vector<double> Q;
+    std::optional<double> s;
+};
+
+// `differences` in series order; each must be a real difference.
+TSortedDifferenceList SortedDifferenceList(std::vector<double> differences, bool meanRank);

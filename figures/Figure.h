@@ -1,12 +1,14 @@
-// A figure of a curve file for reports: the measured values (markers) and the
-// model (line) against the point number; below it, on the same x axis, their
-// differences; beside or below those, the normal probability plot of the
-// differences. This is the figure as data: the panels' places in pixels, their
-// axes with ticks, what they show in data units, and the texts. The Qt front
-// end maps and draws it; text sizes, line widths and markers follow the
+// A figure of a fit for reports: the measured values (markers) and the model
+// (line) against x; below it, on the same x axis, their differences; beside or
+// below those, the normal probability plot of the differences. It comes from a
+// curve file or from a fit held in memory. This is the figure as data: the
+// panels' places in pixels, their axes with ticks, what they show in data
+// units, and the texts, each laid out within its panel or the page. The Qt
+// front end maps and draws it; text sizes, line widths and markers follow the
 // resolution, so one description serves an image, a drawing and a document.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,19 +17,52 @@
 #include "Differences.h"
 #include "Ticks.h"
 
-// A curve file that cannot be shown as a figure; what() says why.
+// Data that cannot be shown as a figure; what() says why.
 class EFigureError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// What the figure shows, taken once from a curve file.
+// The model Y = a + b*x + c*(exp(d/c*x) - 1); c exactly 0 is the line a + b*x.
+struct TModelParameters {
+    double a = 0;
+    double b = 0;
+    double c = 0;
+    double d = 0;
+};
+
+// The model at x, evaluated in extended precision.
+double ModelAt(const TModelParameters& model, double x);
+
+// One point of a series: where it lies, its measured value (none where
+// HasMeasurement says so) and the model's value there.
+struct TFigurePoint {
+    double x;
+    double measured;
+    double model;
+};
+
+// What the figure shows, taken once from a curve file or from a fit.
 struct TFigureData {
-    std::string name;  // the file's name, the title unless one is given
-    TCurveData curve;
+    std::string name;       // the title unless one is given
     bool meanRank = false;  // plotting position i/(n+1), else (i-0.3)/(n+0.4)
-    TDifferences sorted;    // the differences in ascending order
-    double quantile[TCurveData::MaxCapacity + 1];  // of each sorted difference's position
+    std::vector<TFigurePoint> points;
+    // x is the point number 1 ... n: whole-number ticks and half a point of
+    // room at either end.
+    bool pointNumbers = true;
+    // Drawn as a smooth curve over the points' x range; without it the model
+    // line joins the points' model values.
+    std::optional<TModelParameters> model;
+    // A second model, drawn only where it differs visibly from the first.
+    std::optional<TModelParameters> otherModel;
+    std::string xTitle = "point number";
+    std::string yTitle = "value";
+    std::string modelText = "model";  // legend entries
+    std::string otherModelText;
+    std::string noMeasurementNote;    // empty when every point has a measurement
+    std::vector<std::string> notes;   // shown under the legend
+    std::vector<double> sorted;       // the differences in ascending order
+    std::vector<double> quantile;     // of each sorted difference's position
     double s = 0;  // the differences' standard deviation, with two or more
 };
 
@@ -39,6 +74,31 @@ TFigureData FigureDataOf(const std::string& name, const TCurveData& curve, bool 
 // takes its data, named after the file's last path component. EFigureError
 // messages start with the path.
 TFigureData LoadFigureData(const std::string& path, bool meanRank);
+
+// A fit held in memory, at full precision: what a caller without a curve file
+// gives to have the same figure drawn.
+struct TFitFigureInput {
+    std::string name;       // the series; the title
+    std::vector<double> x;  // any order and spacing, finite
+    std::vector<double> y;  // one per x; NaN (or a value HasMeasurement refuses) is missing
+    TModelParameters leastSquares;
+    std::optional<TModelParameters> search;  // the search's model, where it ran
+    std::string xTitle;  // empty: "point number" where x is 1 ... n in order, else "x"
+    std::string yTitle;  // empty: "value"
+    std::string leastSquaresText = "least squares";  // e.g. with TimeConstantText
+    std::string searchText = "search";
+    std::string statusNote;  // empty when the run's status is ok
+    bool meanRank = false;
+};
+
+// Throws EFigureError when x and y differ in length or are empty, an x is not
+// a finite number, the least-squares model is not finite at a point, or the
+// differences are too large for their spread to be computed.
+TFigureData FitFigureData(const TFitFigureInput& input);
+
+// "τ = 6.16 [5.73, 6.65]": the time constant with its interval, three
+// significant digits; a bound that is not finite reads "∞".
+std::string TimeConstantText(double tau, double low, double high);
 
 // The page: its size in pixels and its resolution. One point of text or line
 // width is dpi / 72 pixels.
@@ -68,11 +128,16 @@ struct TPixelBox {
 enum class TFigureRole {
     Measured,       // markers
     Model,          // a line
+    OtherModel,     // a second model's line
     Difference,     // markers
     NoMeasurement,  // crosses where a point has no measurement
     Zero,           // the zero line
     Reference,      // the line d = s * z
 };
+
+// The model line's width in points; a second model counts as visibly
+// different where it lies farther than that from the first.
+constexpr double ModelLineWidth = 1.3;
 
 struct TFigureSeries {
     TFigureRole role;
@@ -120,7 +185,9 @@ struct TFigure {
     double width;
     double height;
     int dpi;
-    double pointSize;     // pixels per point
+    // Pixels per point: dpi / 72, less on a page too small for text of the
+    // full size, where text, lines and markers shrink with the page.
+    double pointSize;
     double tickTextSize;  // pixels, tick labels and legend
     double tickLength;    // pixels, outwards from the box
     double markerRadius;  // pixels
@@ -139,6 +206,11 @@ TFigure DescribeFigure(const TFigureData& data, const TFigurePage& page);
 double AxisToPixel(double value, TRange range, double from, double to);
 double PanelPixelX(const TFigurePanel& panel, double x);
 double PanelPixelY(const TFigurePanel& panel, double y);
+
+// The room a text takes on its line, estimated from its characters: a little
+// generous for the sans-serif faces the painter uses, so a text placed within
+// this width stays within it when drawn.
+double EstimatedTextWidth(const std::string& text, double size, bool bold = false);
 
 // "No measurement at point 12." / "... at points 3, 7 and 12." / "... at 25
 // points: 3, 7, 12, 13, 20, 21, ..."; empty when every point has one.

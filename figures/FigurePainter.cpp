@@ -17,6 +17,7 @@ namespace {
 // Colours of the roles and the furniture.
 const QColor MeasuredColour(31, 78, 153);
 const QColor ModelColour(200, 55, 45);
+const QColor OtherModelColour(30, 130, 80);
 const QColor MissingColour(120, 120, 120);
 const QColor ZeroColour(110, 110, 110);
 const QColor GridColour(226, 226, 226);
@@ -25,6 +26,8 @@ QString ToQt(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+}  // namespace
 
 QFont FigureFont(const TFigure& figure, double pixels, bool bold)
 {
@@ -35,6 +38,8 @@ QFont FigureFont(const TFigure& figure, double pixels, bool bold)
     font.setBold(bold);
     return font;
 }
+
+namespace {
 
 // A pen `points` wide at the figure's resolution.
 QPen FigurePen(const TFigure& figure, const QColor& colour, double points,
@@ -111,7 +116,11 @@ void DrawSeries(QPainter& painter, const TFigure& figure, const TFigurePanel& pa
         for (const QPointF& p : points) DrawCross(painter, figure, p);
         break;
     case TFigureRole::Model:
-        DrawPolyline(painter, FigurePen(figure, ModelColour, 1.3), points);
+        DrawPolyline(painter, FigurePen(figure, ModelColour, ModelLineWidth), points);
+        break;
+    case TFigureRole::OtherModel:
+        DrawPolyline(painter, FigurePen(figure, OtherModelColour, ModelLineWidth, Qt::DashDotLine),
+                     points);
         break;
     case TFigureRole::Zero:
         DrawPolyline(painter, FigurePen(figure, ZeroColour, 0.7), points);
@@ -189,7 +198,13 @@ void DrawLegend(QPainter& painter, const TFigure& figure)
         const QPointF centre(entry.x + figure.legendSampleWidth / 2, middle);
         switch (entry.role) {
         case TFigureRole::Model:
-            DrawPolyline(painter, FigurePen(figure, ModelColour, 1.3),
+            DrawPolyline(painter, FigurePen(figure, ModelColour, ModelLineWidth),
+                         QPolygonF({QPointF(entry.x, middle),
+                                    QPointF(entry.x + figure.legendSampleWidth, middle)}));
+            break;
+        case TFigureRole::OtherModel:
+            DrawPolyline(painter,
+                         FigurePen(figure, OtherModelColour, ModelLineWidth, Qt::DashDotLine),
                          QPolygonF({QPointF(entry.x, middle),
                                     QPointF(entry.x + figure.legendSampleWidth, middle)}));
             break;

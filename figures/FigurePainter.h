@@ -6,8 +6,13 @@
 
 #include "Figure.h"
 
+#include <QFont>
+
 class QGuiApplication;
 class QPainter;
+
+// The face of a text `pixels` high on the figure's page.
+QFont FigureFont(const TFigure& figure, double pixels, bool bold);
 
 // Paints the figure with the painter's coordinates as the figure's pixels. Text
 // sizes are set in points for the figure's resolution, which should be the

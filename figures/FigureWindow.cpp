@@ -1,10 +1,14 @@
 #include "FigureWindow.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "FigurePainter.h"
@@ -38,7 +42,37 @@ const char* Suffix(TFigureFormat format)
     return "";
 }
 
+// The figure area's size when the screen has room for it, and the least it
+// takes where the screen has.
+const QSize WantedFigureArea(960, 690);
+const QSize MinimumFigureArea(480, 360);
+
 }  // namespace
+
+QRect FitToScreen(const QRect& wanted, const QSize& minimum, const QRect& available,
+                  const QMargins& frame)
+{
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = wanted.size().boundedTo(room.size()).expandedTo(minimum);
+    const auto place = [](int at, int length, int from, int roomLength) {
+        return std::max(from, std::min(at, from + roomLength - length));
+    };
+    return QRect(QPoint(place(wanted.x(), size.width(), room.x(), room.width()),
+                        place(wanted.y(), size.height(), room.y(), room.height())),
+                 size);
+}
+
+void PlaceNewWindow(QWidget& window, const QRect& inside)
+{
+    window.resize(inside.size());
+    window.move(inside.topLeft() - QPoint(WindowFrameAllowance.left(), WindowFrameAllowance.top()));
+}
+
+QRect AvailableScreenArea(const QWidget* parent)
+{
+    QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
 
 TFigureWindow::TFigureWindow(const TFigureData& data, QWidget* parent)
     : QWidget(parent, Qt::Window), data_(std::make_unique<TFigureData>(data))
@@ -46,7 +80,7 @@ TFigureWindow::TFigureWindow(const TFigureData& data, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString("Figure: " + data.name));
     FigureArea = new TFigureArea(*this);
-    FigureArea->setMinimumSize(480, 360);
+    const QRect available = AvailableScreenArea(parent);
     SavePngButton = new QPushButton("Save as PNG…", this);
     SaveSvgButton = new QPushButton("Save as SVG…", this);
     SavePdfButton = new QPushButton("Save as PDF…", this);
@@ -61,7 +95,17 @@ TFigureWindow::TFigureWindow(const TFigureData& data, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 6);
     layout->addWidget(FigureArea, 1);
     layout->addLayout(buttons);
-    resize(960, 720);
+    // On a small screen (or a large scale factor) the figure area gives up
+    // size, down to its minimum or what the screen leaves, so the Save buttons
+    // stay on the screen.
+    const QSize buttonRoom(
+        0, SavePngButton->sizeHint().height() + std::max(layout->spacing(), 0) + 6);
+    const QSize screenRoom = available.marginsRemoved(WindowFrameAllowance).size() - buttonRoom;
+    FigureArea->setMinimumSize(MinimumFigureArea.boundedTo(screenRoom.expandedTo(QSize(160, 120))));
+    const QSize minimum = FigureArea->minimumSize() + buttonRoom;
+    const QSize wanted = WantedFigureArea + buttonRoom;
+    const QPoint centred = available.center() - QPoint(wanted.width() / 2, wanted.height() / 2);
+    PlaceNewWindow(*this, FitToScreen(QRect(centred, wanted), minimum, available));
 
     chooseSavePath = [this](TFigureFormat format) {
         const QString suffix = Suffix(format);

@@ -5,12 +5,33 @@
 #include <functional>
 #include <memory>
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include "Figure.h"
 
 class QPushButton;
+
+// Room left around a new window for the title bar and borders the window
+// manager adds; they are unknown until the window is shown.
+const QMargins WindowFrameAllowance(8, 32, 8, 8);
+
+// Where a new window goes on a screen whose free area is `available`: the
+// returned rectangle is the window's inside, `wanted` shrunk to what fits with
+// `frame` around it, and moved from `wanted`'s place just far enough that the
+// window and its frame lie on the screen. Never below `minimum`; a screen
+// smaller than that gets the window at its top left corner.
+QRect FitToScreen(const QRect& wanted, const QSize& minimum, const QRect& available,
+                  const QMargins& frame = WindowFrameAllowance);
+
+// Gives a new window the inside `inside` (from FitToScreen); its frame will
+// begin WindowFrameAllowance's left and top before it.
+void PlaceNewWindow(QWidget& window, const QRect& inside);
+
+// The free area of the screen a new window of `parent` (or without one) opens on.
+QRect AvailableScreenArea(const QWidget* parent);
 
 class TFigureWindow : public QWidget {
     Q_OBJECT

@@ -55,8 +55,11 @@ TForm1::TForm1(QWidget* parent)
     palette.setColor(QPalette::Window, ToQColor(clBtnFace));
     setPalette(palette);
     CreateControls();
-    resize(FormClientSize);
-    move(135, 199);
+    // The form keeps its size; on a screen too small for it at its place it
+    // moves up and left as far as it has to.
+    const QPoint place(135 + WindowFrameAllowance.left(), 199 + WindowFrameAllowance.top());
+    PlaceNewWindow(*this, FitToScreen(QRect(place, FormClientSize), FormClientSize,
+                                      AvailableScreenArea(nullptr)));
     setAcceptDrops(true);
     PlotMenu = new QMenu(this);
     FigureAction = PlotMenu->addAction("Figure…", this, &TForm1::OpenFigure);

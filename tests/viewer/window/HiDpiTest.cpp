@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include "CurveFile.h"
+#include "FigureWindow.h"
 #include "MemoryViewerWindow.h"
 #include "PlotPainter.h"
 #include "TempFolder.h"
@@ -83,6 +85,31 @@ TEST(ViewerFormAtRatio2, MarkersAreDrawnWithTheFinerPixels)
     shades = static_cast<int>(seen.size());
     EXPECT_GT(shades, 2);  // smoothed edges between black and white
     EXPECT_LT(qGray(image.pixel(735, 140)), 128);  // the outline half a pixel inside the box
+}
+
+// The offscreen screen of 800 x 600 device pixels holds 400 x 300 at this
+// scale: smaller than the figure window's usual size and than the form.
+TEST(ViewerFormAtRatio2, NewWindowsStayWithinTheScreen)
+{
+    TTempFolder folder;
+    WriteTextFile(CurveFileName, ThreePoints);
+    TForm1 form;
+    const QRect available = form.screen()->availableGeometry();
+    ASSERT_LT(available.width(), 960);
+    EXPECT_GE(form.x(), available.left());
+    EXPECT_GE(form.y(), available.top());
+
+    form.FigureAction->trigger();
+    auto* window = form.findChild<TFigureWindow*>();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().width() << "x"
+                                                        << window->geometry().height();
+    for (const QPushButton* button :
+         {window->SavePngButton, window->SaveSvgButton, window->SavePdfButton}) {
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(available.contains(onScreen)) << button->text().toStdString();
+    }
 }
 
 }  // namespace
