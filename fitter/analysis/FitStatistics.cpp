@@ -14,17 +14,17 @@
 #include "FloatTraps.h"
 #include "NumberText.h"
 
-TFigure TFigure::Of(double value)
+TNumber TNumber::Of(double value)
 {
     if (!std::isfinite(value)) return Missing("the value is not finite");
-    TFigure figure;
+    TNumber figure;
     figure.Value = value;
     return figure;
 }
 
-TFigure TFigure::Missing(std::string why)
+TNumber TNumber::Missing(std::string why)
 {
-    TFigure figure;
+    TNumber figure;
     figure.Why = std::move(why);
     return figure;
 }
@@ -94,33 +94,33 @@ std::string NoDofReason(const TFitQuality& quality)
            IntegerToText(quality.FreeCount) + " free parameters";
 }
 
-TFigure SigmaOf(const TFitQuality& quality)
+TNumber SigmaOf(const TFitQuality& quality)
 {
-    if (!quality.Rss.Defined()) return TFigure::Missing(quality.Rss.Why);
-    if (quality.Dof <= 0) return TFigure::Missing(NoDofReason(quality));
-    return TFigure::Of(std::sqrt(*quality.Rss.Value / quality.Dof));
+    if (!quality.Rss.Defined()) return TNumber::Missing(quality.Rss.Why);
+    if (quality.Dof <= 0) return TNumber::Missing(NoDofReason(quality));
+    return TNumber::Of(std::sqrt(*quality.Rss.Value / quality.Dof));
 }
 
-TFigure RSquaredOf(const TFitPoints& points, const TFigure& rss)
+TNumber RSquaredOf(const TFitPoints& points, const TNumber& rss)
 {
-    if (!rss.Defined()) return TFigure::Missing(rss.Why);
+    if (!rss.Defined()) return TNumber::Missing(rss.Why);
     double mean = 0;
     for (double v : points.V) mean += v;
     mean /= points.V.empty() ? 1 : points.V.size();
     double total = 0;
     for (double v : points.V) total += (v - mean) * (v - mean);
-    if (!(total > 0)) return TFigure::Missing("the values taking part do not vary");
-    return TFigure::Of(1 - *rss.Value / total);
+    if (!(total > 0)) return TNumber::Missing("the values taking part do not vary");
+    return TNumber::Of(1 - *rss.Value / total);
 }
 
 // The engine's spread formula, evaluated as the engine evaluates it.
-TFigure ModelSpreadOf(const TFitQuality& quality)
+TNumber ModelSpreadOf(const TFitQuality& quality)
 {
-    if (!quality.Rss.Defined()) return TFigure::Missing(quality.Rss.Why);
-    if (quality.Points <= 4) return TFigure::Missing("3s(n-4) needs more than four points");
+    if (!quality.Rss.Defined()) return TNumber::Missing(quality.Rss.Why);
+    if (quality.Points <= 4) return TNumber::Missing("3s(n-4) needs more than four points");
     const double q = static_cast<double>(Extended(*quality.Rss.Value) / (quality.Points - 4));
     const Extended root = std::sqrt(Extended(q));
-    return TFigure::Of(static_cast<double>(3 * root));
+    return TNumber::Of(static_cast<double>(3 * root));
 }
 
 // --- Errors from the linearised covariance s^2 (J^T J)^-1 -------------------
@@ -132,7 +132,7 @@ struct TErrors {
     std::vector<int> Estimated;        // the parameters of the rows of Inverse
     MatrixXd Inverse;                  // (J^T J)^-1 over Estimated
     double Variance = 0;               // s^2 = Rss / Dof
-    TFigure T975;                      // t(0.975, Dof)
+    TNumber T975;                      // t(0.975, Dof)
 
     bool HasError(int parameter) const { return WhyNone[parameter].empty(); }
     int RowOf(int parameter) const
@@ -143,13 +143,13 @@ struct TErrors {
     }
 };
 
-TFigure StudentT975(int dof)
+TNumber StudentT975(int dof)
 {
     try {
         const boost::math::students_t_distribution<double> t(dof);
-        return TFigure::Of(boost::math::quantile(boost::math::complement(t, 0.025)));
+        return TNumber::Of(boost::math::quantile(boost::math::complement(t, 0.025)));
     } catch (const std::exception&) {
-        return TFigure::Missing("the t quantile cannot be evaluated for " + IntegerToText(dof) +
+        return TNumber::Missing("the t quantile cannot be evaluated for " + IntegerToText(dof) +
                                 " degrees of freedom");
     }
 }
@@ -232,20 +232,20 @@ void WithdrawErrors(TErrors& errors, const std::vector<int>& withdrawn, const st
 
 // The standard error of the linear combination `gradient` of the parameters (a
 // fixed one adds nothing); the reason when a free one that enters it has no error.
-TFigure StandardErrorOf(const TErrors& errors, const std::vector<TParameterStatistics>& parameters,
+TNumber StandardErrorOf(const TErrors& errors, const std::vector<TParameterStatistics>& parameters,
                         const std::vector<double>& gradient)
 {
     VectorXd g = VectorXd::Zero(errors.Estimated.size());
     for (size_t i = 0; i < gradient.size(); ++i) {
         if (gradient[i] == 0 || !parameters[i].Free) continue;
-        if (!std::isfinite(gradient[i])) return TFigure::Missing("its gradient is not finite");
+        if (!std::isfinite(gradient[i])) return TNumber::Missing("its gradient is not finite");
         if (!errors.HasError(static_cast<int>(i)))
-            return TFigure::Missing(parameters[i].Name + " has no error: " + errors.WhyNone[i]);
+            return TNumber::Missing(parameters[i].Name + " has no error: " + errors.WhyNone[i]);
         g(errors.RowOf(static_cast<int>(i))) = gradient[i];
     }
-    if (errors.Estimated.empty()) return TFigure::Of(0);
+    if (errors.Estimated.empty()) return TNumber::Of(0);
     const double variance = errors.Variance * g.dot(errors.Inverse * g);
-    return TFigure::Of(std::sqrt(std::max(variance, 0.0)));
+    return TNumber::Of(std::sqrt(std::max(variance, 0.0)));
 }
 
 void ApplyErrors(const TErrors& errors, std::vector<TParameterStatistics>& parameters,
@@ -255,17 +255,17 @@ void ApplyErrors(const TErrors& errors, std::vector<TParameterStatistics>& param
         TParameterStatistics& p = parameters[i];
         if (!p.Free) continue;
         if (!errors.HasError(static_cast<int>(i))) {
-            p.Se = p.Ci95Low = p.Ci95High = TFigure::Missing(errors.WhyNone[i]);
+            p.Se = p.Ci95Low = p.Ci95High = TNumber::Missing(errors.WhyNone[i]);
             continue;
         }
         std::vector<double> unit(parameters.size(), 0.0);
         unit[i] = 1;
         p.Se = StandardErrorOf(errors, parameters, unit);
         if (!p.Se.Defined() || !errors.T975.Defined()) {
-            p.Ci95Low = p.Ci95High = TFigure::Missing(p.Se.Defined() ? errors.T975.Why : p.Se.Why);
+            p.Ci95Low = p.Ci95High = TNumber::Missing(p.Se.Defined() ? errors.T975.Why : p.Se.Why);
         } else {
-            p.Ci95Low = TFigure::Of(p.Value - *errors.T975.Value * *p.Se.Value);
-            p.Ci95High = TFigure::Of(p.Value + *errors.T975.Value * *p.Se.Value);
+            p.Ci95Low = TNumber::Of(p.Value - *errors.T975.Value * *p.Se.Value);
+            p.Ci95High = TNumber::Of(p.Value + *errors.T975.Value * *p.Se.Value);
         }
     }
 
@@ -326,15 +326,15 @@ TDerivedFigure Derived(double value, const TErrors& errors,
                        const std::vector<double>& gradient)
 {
     TDerivedFigure figure;
-    figure.Value = TFigure::Of(value);
+    figure.Value = TNumber::Of(value);
     figure.Se = figure.Value.Defined() ? StandardErrorOf(errors, parameters, gradient)
-                                       : TFigure::Missing(figure.Value.Why);
+                                       : TNumber::Missing(figure.Value.Why);
     return figure;
 }
 
 TDerivedFigure Undefined(const std::string& why)
 {
-    return {TFigure::Missing(why), TFigure::Missing(why)};
+    return {TNumber::Missing(why), TNumber::Missing(why)};
 }
 
 TDerivedStatistics DeriveQuantities(const TModelPoint& point, const TErrors& errors,
@@ -365,13 +365,13 @@ TDerivedStatistics DeriveQuantities(const TModelPoint& point, const TErrors& err
 // --- The comparison --------------------------------------------------------
 
 // m ln(Rss/m) + k * penalty.
-TFigure InformationCriterion(const TFitQuality& quality, double penaltyPerParameter)
+TNumber InformationCriterion(const TFitQuality& quality, double penaltyPerParameter)
 {
-    if (!quality.Rss.Defined()) return TFigure::Missing(quality.Rss.Why);
-    if (quality.Points <= 0) return TFigure::Missing("no points take part");
-    if (!(*quality.Rss.Value > 0)) return TFigure::Missing("the residual sum is zero: ln(0)");
+    if (!quality.Rss.Defined()) return TNumber::Missing(quality.Rss.Why);
+    if (quality.Points <= 0) return TNumber::Missing("no points take part");
+    if (!(*quality.Rss.Value > 0)) return TNumber::Missing("the residual sum is zero: ln(0)");
     const double m = quality.Points;
-    return TFigure::Of(m * std::log(*quality.Rss.Value / m) + quality.FreeCount * penaltyPerParameter);
+    return TNumber::Of(m * std::log(*quality.Rss.Value / m) + quality.FreeCount * penaltyPerParameter);
 }
 
 std::string WhyNoFTest(const TFitQuality& line, const TFitQuality& model, const bool fixed[4])
@@ -394,17 +394,17 @@ void FTest(const TFitQuality& line, const TFitQuality& model, TComparison& compa
 {
     const double q = comparison.NumeratorDof, dof = comparison.DenominatorDof;
     const double F = ((*line.Rss.Value - *model.Rss.Value) / q) / (*model.Rss.Value / dof);
-    comparison.F = TFigure::Of(F);
+    comparison.F = TNumber::Of(F);
     try {
         const boost::math::fisher_f_distribution<double> distribution(q, dof);
-        comparison.P = TFigure::Of(boost::math::cdf(boost::math::complement(distribution, F)));
+        comparison.P = TNumber::Of(boost::math::cdf(boost::math::complement(distribution, F)));
     } catch (const std::exception&) {
-        comparison.P = TFigure::Missing("the F distribution cannot be evaluated here");
+        comparison.P = TNumber::Missing("the F distribution cannot be evaluated here");
     }
 }
 
 // "model", "line" or "neither": which of the two has the lower criterion.
-std::string Favoured(const TFigure& line, const TFigure& model)
+std::string Favoured(const TNumber& line, const TNumber& model)
 {
     if (*model.Value < *line.Value) return "model";
     if (*line.Value < *model.Value) return "line";
@@ -455,7 +455,7 @@ std::string Verdict(const TComparison& c)
 
 // The model's statistics over `points` at `point`, whose residual sum is `rss`.
 TModelStatistics ModelStatisticsOf(const TFitPoints& points, const TModelPoint& point,
-                                   const bool fixed[4], int returnCode, const TFigure& rss,
+                                   const bool fixed[4], int returnCode, const TNumber& rss,
                                    const std::string& whyNoExponential)
 {
     TModelStatistics statistics;
@@ -492,12 +492,12 @@ TModelStatistics ModelStatisticsOf(const TFitPoints& points, const TModelPoint& 
 
 }  // namespace
 
-TFigure ModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d)
+TNumber ModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d)
 {
-    TFigure sum = TFigure::Missing("the residual sum overflows at this point");
+    TNumber sum = TNumber::Missing("the residual sum overflows at this point");
     try {
         const double value = ExpModelResidualSum(series, a, b, c, d);
-        if (std::isfinite(value)) sum = TFigure::Of(value);
+        if (std::isfinite(value)) sum = TNumber::Of(value);
     } catch (const EFloatingPointTrap&) {
     }
     ClearFloatingPointFlags();
@@ -533,9 +533,9 @@ TLineStatistics LineStatisticsOf(const TFitPoints& points, double A, double B, c
     quality.Points = static_cast<int>(points.X.size());
     quality.FreeCount = FreeCountOf(free);
     quality.Dof = quality.Points - quality.FreeCount;
-    quality.Rss = TFigure::Of(line.SumSq);
+    quality.Rss = TNumber::Of(line.SumSq);
     quality.Sigma = SigmaOf(quality);
-    quality.Spread = quality.Dof > 0 ? TFigure::Of(line.ThreeSN2) : TFigure::Missing(NoDofReason(quality));
+    quality.Spread = quality.Dof > 0 ? TNumber::Of(line.ThreeSN2) : TNumber::Missing(NoDofReason(quality));
     quality.R2 = RSquaredOf(points, quality.Rss);
 
     const TErrors errors =
@@ -597,7 +597,7 @@ TModelStatistics LeastSquaresStatistics(const std::vector<double>& x, const std:
                                         double rss)
 {
     const TModelPoint point = {{a, b, c, d}, c != 0 && std::isfinite(d / c)};
-    return ModelStatisticsOf({x, v}, point, fixed, 0, TFigure::Of(rss),
+    return ModelStatisticsOf({x, v}, point, fixed, 0, TNumber::Of(rss),
                              "the exponential term is absent at this point (c is 0), so c and d do "
                              "not change the model");
 }
@@ -619,7 +619,7 @@ TComparison CompareLineAndModel(const TLineStatistics& line, const TModelStatist
     if (whyNoTest.empty()) {
         FTest(lineQuality, modelQuality, comparison);
     } else {
-        comparison.F = comparison.P = TFigure::Missing(whyNoTest);
+        comparison.F = comparison.P = TNumber::Missing(whyNoTest);
     }
     comparison.Verdict = Verdict(comparison);
     ClearFloatingPointFlags();

@@ -18,12 +18,12 @@
 #include "FitterTypes.h"
 
 // A number, or why there is none.
-struct TFigure {
+struct TNumber {
     std::optional<double> Value;
     std::string Why;  // set exactly when Value is empty
 
-    static TFigure Of(double value);  // a value that is not finite becomes Missing
-    static TFigure Missing(std::string why);
+    static TNumber Of(double value);  // a value that is not finite becomes Missing
+    static TNumber Missing(std::string why);
     bool Defined() const { return Value.has_value(); }
 };
 
@@ -31,9 +31,9 @@ struct TParameterStatistics {
     std::string Name;   // "A", "B" for the line; "a" ... "d" for the model
     double Value = 0;   // in the user's sign
     bool Free = true;   // a fixed parameter has no error and no interval
-    TFigure Se;         // standard error from s^2 (J^T J)^-1 at the point
-    TFigure Ci95Low;    // Value -/+ t(0.975, Dof) * Se
-    TFigure Ci95High;
+    TNumber Se;         // standard error from s^2 (J^T J)^-1 at the point
+    TNumber Ci95Low;    // Value -/+ t(0.975, Dof) * Se
+    TNumber Ci95High;
 };
 
 // Correlations between the parameters that have a defined error, in the order
@@ -48,13 +48,13 @@ struct TFitQuality {
     int Points = 0;     // m: the points taking part in this fit
     int FreeCount = 0;  // k: the parameters the fit adjusts
     int Dof = 0;        // m - k, the degrees of freedom of Sigma and of the intervals
-    TFigure Rss;        // residual sum of squares
-    TFigure Sigma;      // sqrt(Rss / Dof)
+    TNumber Rss;        // residual sum of squares
+    TNumber Sigma;      // sqrt(Rss / Dof)
     // The report's own spread, which keeps its own divisor whatever is fixed:
     // 3 sqrt(Rss / (m - 2)) for the line ("3s(n-2)"), 3 sqrt(Rss / (m - 4))
     // for the model ("3s(n-4)", to the last bit as the engine reports it).
-    TFigure Spread;
-    TFigure R2;         // 1 - Rss / (sum of squares about the mean)
+    TNumber Spread;
+    TNumber R2;         // 1 - Rss / (sum of squares about the mean)
 };
 
 struct TLineStatistics {
@@ -65,8 +65,8 @@ struct TLineStatistics {
 
 // A quantity derived from the model's parameters, its error by the delta method.
 struct TDerivedFigure {
-    TFigure Value;
-    TFigure Se;
+    TNumber Value;
+    TNumber Se;
 };
 
 struct TDerivedStatistics {
@@ -88,12 +88,12 @@ struct TModelStatistics {
 
 // The line against the model on the same points.
 struct TComparison {
-    TFigure F;                     // extra-sum-of-squares F
-    TFigure P;                     // its upper tail probability
+    TNumber F;                     // extra-sum-of-squares F
+    TNumber P;                     // its upper tail probability
     int NumeratorDof = 0;          // free parameters among c and d
     int DenominatorDof = 0;        // the model's Dof
-    TFigure LineAic, ModelAic;     // m ln(Rss/m) + 2k
-    TFigure LineBic, ModelBic;     // m ln(Rss/m) + k ln m
+    TNumber LineAic, ModelAic;     // m ln(Rss/m) + 2k
+    TNumber LineBic, ModelBic;     // m ln(Rss/m) + k ln m
     std::string Verdict;           // one plain sentence
 };
 
@@ -111,7 +111,7 @@ TModelValue ExpModelAt(double x, double a, double b, double c, double d, bool ex
 
 // The engine's own residual sum at a, b, c, d (fitted sign), so that figures built
 // on it match the report's to the last bit; Missing where it overflows.
-TFigure ModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d);
+TNumber ModelResidualSum(const TMeasurementSeries& series, double a, double b, double c, double d);
 
 // The line's statistics: the points with IsPresent values, the line as FitLine
 // left it (its SumSq and its ThreeSN2 are taken as they are).

@@ -504,27 +504,27 @@ void ProfileInterval(TLeastSquaresFit& fit, TProjection& projection, double leng
 {
     if (dof <= 0) {
         fit.KCi95Low = fit.KCi95High = fit.TimeConstantCi95Low = fit.TimeConstantCi95High =
-            TFigure::Missing("no degrees of freedom");
+            TNumber::Missing("no degrees of freedom");
         return;
     }
     const boost::math::fisher_f_distribution<double> f(1, dof);
     const double level = rssScaled * (1 + boost::math::quantile(boost::math::complement(f, 0.05)) / dof);
     const std::optional<double> lo = ProfileEnd(projection, length, grid, sums, sBest, level, -1);
     const std::optional<double> hi = ProfileEnd(projection, length, grid, sums, sBest, level, +1);
-    fit.KCi95Low = lo ? TFigure::Of(*lo / length) : TFigure::Missing(Unbounded("lower"));
-    fit.KCi95High = hi ? TFigure::Of(*hi / length) : TFigure::Missing(Unbounded("upper"));
+    fit.KCi95Low = lo ? TNumber::Of(*lo / length) : TNumber::Missing(Unbounded("lower"));
+    fit.KCi95High = hi ? TNumber::Of(*hi / length) : TNumber::Missing(Unbounded("upper"));
     // 1/|k| over the interval of k: bounded only where the interval keeps to one side of 0.
     if (lo && hi && (*lo > 0 || *hi < 0)) {
         const double near = std::min(std::fabs(*lo), std::fabs(*hi)) / length;
         const double far = std::max(std::fabs(*lo), std::fabs(*hi)) / length;
-        fit.TimeConstantCi95Low = TFigure::Of(1 / far);
-        fit.TimeConstantCi95High = TFigure::Of(1 / near);
+        fit.TimeConstantCi95Low = TNumber::Of(1 / far);
+        fit.TimeConstantCi95High = TNumber::Of(1 / near);
     } else {
         const std::string why = lo && hi ? "the interval of the rate contains 0, where the time constant is infinite"
                                          : "the interval of the rate is unbounded";
-        fit.TimeConstantCi95High = TFigure::Missing(why);
+        fit.TimeConstantCi95High = TNumber::Missing(why);
         fit.TimeConstantCi95Low =
-            lo && hi ? TFigure::Of(1 / (std::max(std::fabs(*lo), std::fabs(*hi)) / length)) : TFigure::Missing(why);
+            lo && hi ? TNumber::Of(1 / (std::max(std::fabs(*lo), std::fabs(*hi)) / length)) : TNumber::Missing(why);
     }
 }
 
@@ -647,14 +647,14 @@ TLeastSquaresFit Fit(const TLeastSquaresProblem& problem)
     fit.c = u[ParamC] * yScale;
     fit.d = u[ParamD] * yScale;
     fit.Rss = rssScaled * yScale * yScale;
-    fit.TimeConstant = fit.K != 0 ? TFigure::Of(1 / std::fabs(fit.K)) : TFigure::Missing("the rate is 0");
+    fit.TimeConstant = fit.K != 0 ? TNumber::Of(1 / std::fabs(fit.K)) : TNumber::Missing("the rate is 0");
     fit.Statistics =
         LeastSquaresStatistics(problem.X, problem.Y, fit.a, fit.b, fit.c, fit.d, problem.Fixed, fit.Rss);
     if (projection.Form() != TRateForm::RateFixed) {
         ProfileInterval(fit, projection, length, grid, sums, sBest, rssScaled, fit.Statistics.Quality.Dof);
     } else {
         fit.KCi95Low = fit.KCi95High = fit.TimeConstantCi95Low = fit.TimeConstantCi95High =
-            TFigure::Missing("c and d are held fixed, and with them the rate");
+            TNumber::Missing("c and d are held fixed, and with them the rate");
     }
     fit.Evaluations = projection.Evaluations();
     fit.Defined = true;

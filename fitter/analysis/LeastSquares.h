@@ -39,7 +39,7 @@ struct TLeastSquaresFit {
     double a = 0, b = 0, c = 0, d = 0;  // in the user's sign
     double K = 0;                       // the rate d/c
     double Rss = 0;
-    TFigure TimeConstant;               // 1/|k|
+    TNumber TimeConstant;               // 1/|k|
     // The optimum lies at an end of the admissible rates, not in a valley.
     bool AtBound = false;
     std::string BoundWhy;
@@ -47,8 +47,8 @@ struct TLeastSquaresFit {
     double KLow = 0, KHigh = 0;         // the admissible rates
     // Profile-likelihood 95 % intervals: the rates whose residual sum stays
     // within Rss * (1 + F(1, dof; 0.95) / dof).
-    TFigure KCi95Low, KCi95High;
-    TFigure TimeConstantCi95Low, TimeConstantCi95High;
+    TNumber KCi95Low, KCi95High;
+    TNumber TimeConstantCi95Low, TimeConstantCi95High;
     TModelStatistics Statistics;        // at the optimum; Code 0
     int Evaluations = 0;                // residual sums formed
 };

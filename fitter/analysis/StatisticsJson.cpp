@@ -12,7 +12,7 @@ using nlohmann::json;
 // Collects an object's nulls with their reasons while it is built.
 class TReasons {
 public:
-    json Figure(const TFigure& figure, const std::string& place)
+    json Figure(const TNumber& figure, const std::string& place)
     {
         if (figure.Defined()) return *figure.Value;
         reasons_[place] = figure.Why;
@@ -21,7 +21,7 @@ public:
 
     json Number(double value, const std::string& place)
     {
-        return Figure(TFigure::Of(value), place);
+        return Figure(TNumber::Of(value), place);
     }
 
     void Attach(json& object) const { object["reasons"] = reasons_; }
@@ -32,7 +32,7 @@ private:
 
 json CorrelationJson(const TCorrelation& correlation, TReasons& reasons)
 {
-    if (correlation.Names.empty()) return reasons.Figure(TFigure::Missing(correlation.Why), "correlation");
+    if (correlation.Names.empty()) return reasons.Figure(TNumber::Missing(correlation.Why), "correlation");
     json matrix = json::array();
     for (size_t r = 0; r < correlation.Matrix.size(); ++r) {
         json row = json::array();
@@ -102,7 +102,7 @@ std::string Text(double value)
     return RealToGeneralText(value, 6);
 }
 
-std::string Text(const TFigure& figure)
+std::string Text(const TNumber& figure)
 {
     return figure.Defined() ? Text(*figure.Value) : "n/a (" + figure.Why + ")";
 }
@@ -208,7 +208,7 @@ json ModelJson(const TModelStatistics& model)
     object["converged"] = model.Code == FitConverged;
     object["loop_count"] = model.LoopCount
                                ? json(*model.LoopCount)
-                               : reasons.Figure(TFigure::Missing("the engine's pass count was not given"),
+                               : reasons.Figure(TNumber::Missing("the engine's pass count was not given"),
                                                 "loop_count");
     reasons.Attach(object);
     return object;
@@ -236,7 +236,7 @@ json LeastSquaresJson(const TLeastSquaresFit& fit)
 {
     json object = json::object();
     TReasons reasons;
-    auto interval = [&](const TFigure& low, const TFigure& high, const std::string& place) {
+    auto interval = [&](const TNumber& low, const TNumber& high, const std::string& place) {
         if (low.Defined() && high.Defined()) return json{*low.Value, *high.Value};
         return reasons.Figure(low.Defined() ? high : low, place);
     };
@@ -245,7 +245,7 @@ json LeastSquaresJson(const TLeastSquaresFit& fit)
         for (const char* field : {"a", "b", "c", "d", "k", "time_constant", "rss", "spread", "dof", "points",
                                   "sigma", "r2", "se", "ci95", "correlation", "rate_ci95",
                                   "time_constant_ci95", "at_bound"})
-            object[field] = reasons.Figure(TFigure::Missing(fit.Why), field);
+            object[field] = reasons.Figure(TNumber::Missing(fit.Why), field);
         reasons.Attach(object);
         return object;
     }
@@ -257,17 +257,17 @@ json LeastSquaresJson(const TLeastSquaresFit& fit)
     object["k"] = reasons.Number(fit.K, "k");
     object["time_constant"] = reasons.Figure(fit.TimeConstant, "time_constant");
     // 1/|k| has the error of d/c over k^2.
-    const TFigure& rateSe = fit.Statistics.Derived.Rate.Se;
+    const TNumber& rateSe = fit.Statistics.Derived.Rate.Se;
     object["time_constant_se"] = reasons.Figure(
         !fit.TimeConstant.Defined() ? fit.TimeConstant
-        : rateSe.Defined()          ? TFigure::Of(*rateSe.Value / (fit.K * fit.K))
+        : rateSe.Defined()          ? TNumber::Of(*rateSe.Value / (fit.K * fit.K))
                                     : rateSe,
         "time_constant_se");
     object["rate_ci95"] = interval(fit.KCi95Low, fit.KCi95High, "rate_ci95");
     object["time_constant_ci95"] =
         interval(fit.TimeConstantCi95Low, fit.TimeConstantCi95High, "time_constant_ci95");
     object["at_bound"] = fit.AtBound;
-    if (fit.AtBound) reasons.Figure(TFigure::Missing(fit.BoundWhy), "at_bound");
+    if (fit.AtBound) reasons.Figure(TNumber::Missing(fit.BoundWhy), "at_bound");
     object["admissible_rates"] = {fit.KLow, fit.KHigh};
     object["evaluations"] = fit.Evaluations;
     reasons.Attach(object);
@@ -305,7 +305,7 @@ std::vector<std::string> LeastSquaresLines(const TLeastSquaresFit& fit, const TC
     if (fit.LineLimit) lines.push_back("  The optimum is the straight line (k = 0).");
     if (fit.AtBound) lines.push_back("  At an end of the admissible rates: " + fit.BoundWhy + ".");
     AppendModel(lines, fit.Statistics);
-    const auto interval = [](const TFigure& low, const TFigure& high) {
+    const auto interval = [](const TNumber& low, const TNumber& high) {
         return low.Defined() && high.Defined() ? "[" + Text(low) + ", " + Text(high) + "]"
                                                : Text(low.Defined() ? high : low);
     };

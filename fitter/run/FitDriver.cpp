@@ -280,9 +280,9 @@ std::string General(double value)
     return RealToGeneralText(value, 10);
 }
 
-std::string FigureText(const TFigure& figure)
+std::string StatisticText(const TNumber& number)
 {
-    return figure.Defined() ? General(*figure.Value) : "n/a (" + figure.Why + ")";
+    return number.Defined() ? General(*number.Value) : "n/a (" + number.Why + ")";
 }
 
 // The report of a fit by least squares alone.
@@ -298,13 +298,13 @@ Lines LeastSquaresReportLines(const TFitSummary& fit)
         lines.push_back(" b=\t" + General(ls.b));
         lines.push_back(" c=\t" + General(ls.c));
         lines.push_back(" d=\t" + General(ls.d));
-        std::string tau = " time constant=\t" + FigureText(ls.TimeConstant);
+        std::string tau = " time constant=\t" + StatisticText(ls.TimeConstant);
         if (ls.TimeConstantCi95Low.Defined() && ls.TimeConstantCi95High.Defined())
             tau += "  (95 % profile interval " + General(*ls.TimeConstantCi95Low.Value) + " to " +
                    General(*ls.TimeConstantCi95High.Value) + ")";
         lines.push_back(tau);
         lines.push_back(" rss=\t" + General(ls.Rss));
-        lines.push_back(" 3s(n-4)=\t" + FigureText(ls.Statistics.Quality.Spread));
+        lines.push_back(" 3s(n-4)=\t" + StatisticText(ls.Statistics.Quality.Spread));
         if (ls.AtBound) lines.push_back(" At the end of the admissible rates: " + ls.BoundWhy + ".");
     }
     lines.push_back("");

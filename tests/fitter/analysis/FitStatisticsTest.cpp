@@ -28,7 +28,7 @@ std::vector<bool> FixedFrom(const std::string& names)
 }
 
 // Undefined expects a null with its reason; a number expects that number.
-void ExpectFigure(const TFigure& figure, double expected, double relative, const std::string& what)
+void ExpectFigure(const TNumber& figure, double expected, double relative, const std::string& what)
 {
     if (std::isnan(expected)) {
         EXPECT_FALSE(figure.Defined()) << what << " = " << *figure.Value;
@@ -295,7 +295,7 @@ TLineStatistics LineWith(double rss, int points)
     line.Quality.Points = points;
     line.Quality.FreeCount = 2;
     line.Quality.Dof = points - 2;
-    line.Quality.Rss = TFigure::Of(rss);
+    line.Quality.Rss = TNumber::Of(rss);
     return line;
 }
 
@@ -305,7 +305,7 @@ TModelStatistics ModelWith(double rss, int points, int freeCount)
     model.Quality.Points = points;
     model.Quality.FreeCount = freeCount;
     model.Quality.Dof = points - freeCount;
-    model.Quality.Rss = TFigure::Of(rss);
+    model.Quality.Rss = TNumber::Of(rss);
     return model;
 }
 
