@@ -8,7 +8,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/fitter/Launch.h version_line REGEX "FitterVer
 string(REGEX MATCH "[0-9.]+" QUEL_VERSION "${version_line}")
 
 install(TARGETS quelfit quelplot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS quelfit-window RUNTIME DESTINATION ${QUEL_WINDOW_INSTALL_DIR})
+install(TARGETS quelfit-qt RUNTIME DESTINATION ${QUEL_TOOLKIT_INSTALL_DIR})
 foreach(program Quelfit Quelplot)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/org.quel.${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/dist/org.quel.${program}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

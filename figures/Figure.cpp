@@ -835,3 +835,19 @@ TFigure DescribeFigure(const TFigureData& data, const TFigurePage& page)
 {
     return TFigureBuilder(data, page).Build();
 }
+
+// "1600x1200" within the page limits, else nothing.
+std::optional<std::pair<int, int>> ParsePageSize(const std::string& text)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    try {
+        const int width = TextToInteger(text.substr(0, x));
+        const int height = TextToInteger(text.substr(x + 1));
+        auto within = [](int n) { return n >= MinPagePixels && n <= MaxPagePixels; };
+        if (!within(width) || !within(height)) return std::nullopt;
+        return std::make_pair(width, height);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}

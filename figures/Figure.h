@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,13 @@ TFigureData FitFigureData(const TFitFigureInput& input);
 // "τ = 6.16 [5.73, 6.65]": the time constant with its interval, three
 // significant digits; a bound that is not finite reads "∞".
 std::string TimeConstantText(double tau, double low, double high);
+
+// Where a figure's page size may lie, in pixels on either side.
+constexpr int MinPagePixels = 200;
+constexpr int MaxPagePixels = 8000;
+
+// "1600x1200" within the page limits, else nothing.
+std::optional<std::pair<int, int>> ParsePageSize(const std::string& text);
 
 // The page: its size in pixels and its resolution. One point of text or line
 // width is dpi / 72 pixels.

@@ -315,6 +315,12 @@ TQtFigureRenderer::TQtFigureRenderer() = default;
 
 TQtFigureRenderer::~TQtFigureRenderer() = default;
 
+void TQtFigureRenderer::StartApplication()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    EnsureGuiApplication();
+}
+
 void TQtFigureRenderer::EnsureGuiApplication()
 {
     if (QCoreApplication::instance() != nullptr) return;
@@ -329,6 +335,7 @@ void TQtFigureRenderer::EnsureGuiApplication()
 
 std::string TQtFigureRenderer::RenderFigure(const TFigure& figure, TFigureFormat format)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     EnsureGuiApplication();
     const QByteArray bytes = format == TFigureFormat::Png   ? PngBytes(figure)
                              : format == TFigureFormat::Svg ? SvgBytes(figure)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "Figure.h"
 
@@ -21,17 +22,24 @@ void PaintFigure(QPainter& painter, const TFigure& figure);
 
 // Renders figures without a window. Text needs a GUI application; where the
 // program runs without one, the renderer starts one on the offscreen
-// platform, which never needs a display, and ends it with itself.
+// platform, which never needs a display, and ends it with itself. Figures
+// may be asked for from several threads; they are drawn one at a time.
 class TQtFigureRenderer : public TFigureRenderer {
 public:
     TQtFigureRenderer();
     ~TQtFigureRenderer() override;
+
+    // Starts the GUI application now, on the calling thread, which must be
+    // the program's main thread: for a program whose figures are asked for
+    // from other threads.
+    void StartApplication();
 
     std::string RenderFigure(const TFigure& figure, TFigureFormat format) override;
 
 private:
     void EnsureGuiApplication();
 
+    std::mutex mutex_;
     int argc_ = 1;
     char programName_[9] = "quelplot";
     char* argv_[2] = {programName_, nullptr};

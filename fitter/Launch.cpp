@@ -1,5 +1,8 @@
 #include "Launch.h"
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -76,11 +79,11 @@ TWindowArguments ReadWindowArguments(const std::vector<std::string>& arguments)
     return result;
 }
 
-std::vector<std::string> WindowProgramCandidates(const std::string& programPath)
+std::vector<std::string> ToolkitProgramCandidates(const std::string& programPath)
 {
     const std::string::size_type slash = programPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : programPath.substr(0, slash);
-    return {folder + "/quelfit-window", folder + "/" + QUEL_WINDOW_FROM_PROGRAM};
+    return {folder + "/quelfit-qt", folder + "/" + QUEL_TOOLKIT_FROM_PROGRAM};
 }
 
 std::string NoDisplayLine()
@@ -104,4 +107,24 @@ std::string FitterHelpText()
 std::string FitterVersionText()
 {
     return std::string("quelfit ") + FitterVersion + "\n";
+}
+
+// A report that never reached its file is no success.
+int CheckedStandardOutput(int code)
+{
+    const bool failedEarlier = !std::cout;
+    errno = 0;
+    if (std::cout.flush()) return code;
+    int error = errno;
+    if (failedEarlier) {
+        // The stream keeps only that a write failed, not why; one more byte
+        // meets the same refusal and gives the reason.
+        std::cout.clear();
+        errno = 0;
+        std::cout << '\n' << std::flush;
+        error = errno;
+    }
+    std::cerr << "quelfit: Cannot write the standard output: "
+              << (error != 0 ? std::strerror(error) : "the output failed") << '\n';
+    return code != 0 ? code : 1;
 }

@@ -33,9 +33,15 @@ struct TWindowArguments {
 };
 TWindowArguments ReadWindowArguments(const std::vector<std::string>& arguments);
 
-// Where the window program may be, given this program's own path: beside it
+// Where quelfit-qt, the program with the window toolkit (the window, and batch
+// runs that draw figures), may be, given this program's own path: beside it
 // (the build tree), then where installation puts it.
-std::vector<std::string> WindowProgramCandidates(const std::string& programPath);
+std::vector<std::string> ToolkitProgramCandidates(const std::string& programPath);
+
+// `code`, or 1 when the standard output refused what was written to it (the
+// reason on standard error): a report that never reached its file is no
+// success.
+int CheckedStandardOutput(int code);
 
 // The line printed instead of opening a window without a display.
 std::string NoDisplayLine();

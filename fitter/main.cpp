@@ -13,26 +13,6 @@
 
 namespace {
 
-// A report that never reached its file is no success.
-int CheckedStandardOutput(int code)
-{
-    const bool failedEarlier = !std::cout;
-    errno = 0;
-    if (std::cout.flush()) return code;
-    int error = errno;
-    if (failedEarlier) {
-        // The stream keeps only that a write failed, not why; one more byte
-        // meets the same refusal and gives the reason.
-        std::cout.clear();
-        errno = 0;
-        std::cout << '\n' << std::flush;
-        error = errno;
-    }
-    std::cerr << "quelfit: Cannot write the standard output: "
-              << (error != 0 ? std::strerror(error) : "the output failed") << '\n';
-    return code != 0 ? code : 1;
-}
-
 std::string EnvironmentVariable(const char* name)
 {
     const char* value = std::getenv(name);
@@ -46,21 +26,17 @@ std::string ThisProgram()
     return length > 0 ? std::string(path.data(), static_cast<size_t>(length)) : std::string();
 }
 
-// The window is a program of its own, so that batch mode, help and version
-// never load the window toolkit; it takes this program's place with the same
-// command line.
-int RunWindow(char* argv[], const std::vector<std::string>& arguments)
+// The window, and batch runs that draw figures, are a program of their own
+// with the window toolkit, so that batch mode, help and version never load
+// it; that program takes this one's place with the same command line.
+int RunToolkitProgram(char* argv[])
 {
-    if (!DisplayReachable(arguments, EnvironmentVariable)) {
-        std::cerr << NoDisplayLine() << "\n";
-        return LaunchFailedExitCode;
-    }
     std::string tried;
-    for (const std::string& candidate : WindowProgramCandidates(ThisProgram())) {
+    for (const std::string& candidate : ToolkitProgramCandidates(ThisProgram())) {
         execv(candidate.c_str(), argv);
         tried += (tried.empty() ? "" : ", ") + candidate + " (" + std::strerror(errno) + ")";
     }
-    std::cerr << "quelfit: cannot start the window program: " << tried << "\n";
+    std::cerr << "quelfit: cannot start the program with the window toolkit: " << tried << "\n";
     return LaunchFailedExitCode;
 }
 
@@ -74,6 +50,7 @@ int main(int argc, char* argv[])
         // A reader that went away (`quelfit --batch ... | head`) makes a write
         // fail with EPIPE, reported as the standard output's failure at the
         // end; the fits go on and the summary is still written.
+        if (AsksForFigures(argc, argv)) return RunToolkitProgram(argv);
         std::signal(SIGPIPE, SIG_IGN);
         return CheckedStandardOutput(RunFitterBatch(argc, argv, std::cout, std::cerr));
     case TLaunchMode::Help:
@@ -85,5 +62,9 @@ int main(int argc, char* argv[])
     case TLaunchMode::Window:
         break;
     }
-    return RunWindow(argv, arguments);
+    if (!DisplayReachable(arguments, EnvironmentVariable)) {
+        std::cerr << NoDisplayLine() << "\n";
+        return LaunchFailedExitCode;
+    }
+    return RunToolkitProgram(argv);
 }

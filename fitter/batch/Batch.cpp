@@ -94,6 +94,31 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
     app.add_option("--x", options.x, "a table's x column, by header name or 1-based number (default: the row number)");
     app.add_option("--y", options.y, "a table's y column, each a series of its own (default: every numeric column)");
     app.add_flag("--decimal-comma", options.decimalComma, "read a table's numbers with a decimal comma: 3,14 is 3.14");
+    CLI::Option* figure = app.add_option(
+        "--figure", options.figure.dir,
+        "write each series' figure to DIR/<series>.png (or .svg, .pdf), straight from the fit");
+    app.add_flag_callback("--png", [&options] { options.figure.format = TFigureFormat::Png; }, "figures as PNG images (the default)")
+        ->needs(figure);
+    app.add_flag_callback("--svg", [&options] { options.figure.format = TFigureFormat::Svg; }, "figures as SVG drawings")
+        ->needs(figure);
+    app.add_flag_callback("--pdf", [&options] { options.figure.format = TFigureFormat::Pdf; }, "figures as PDF documents")
+        ->needs(figure);
+    app.add_option("--size", options.figure.size, "the figures' size in pixels, WxH (default 1200x900)")
+        ->needs(figure)
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return ParsePageSize(text) ? std::string()
+                                           : "--size must be WxH with each side a whole number from " +
+                                                 std::to_string(MinPagePixels) + " to " + std::to_string(MaxPagePixels);
+            },
+            "WxH"));
+    app.add_option("--dpi", options.figure.dpi, "the figures' resolution (default 150)")
+        ->needs(figure)
+        ->check(WholeNumber(30, 1200));
+    app.add_option("--xlabel", options.figure.xTitle, "the figures' x-axis title (default: the x column's header)")
+        ->needs(figure);
+    app.add_option("--ylabel", options.figure.yTitle, "the figures' y-axis title (default: the y column's header)")
+        ->needs(figure);
     app.add_option("FILE", options.inputs,
                    "measurement files or tables (.csv, .tsv; any file with --x, --y or --decimal-comma), or folders "
                    "standing for their *.txt files")
@@ -303,10 +328,19 @@ void PrepareOutputs(const TBatchOptions& options, const std::vector<std::string>
 {
     RefuseOutputsOverInputs(WrittenFiles(outputs, options.summaryPath), inputs);
     if (!options.outDir.empty()) fs::create_directories(options.outDir);
+    if (!options.figure.dir.empty()) fs::create_directories(options.figure.dir);
     if (!options.summaryPath.empty()) CheckOutputCanStart(options.summaryPath);
 }
 
 }  // namespace
+
+bool AsksForFigures(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--figure") == 0 || std::strncmp(argv[i], "--figure=", 9) == 0) return true;
+    }
+    return false;
+}
 
 bool IsBatchInvocation(int argc, const char* const* argv)
 {
@@ -316,10 +350,12 @@ bool IsBatchInvocation(int argc, const char* const* argv)
     return false;
 }
 
-int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   TFigureRenderer* figureRenderer)
 {
     CLI::App app("Quelfit without a window: runs Start on each FILE and prints the report.", "quelfit");
     TBatchOptions options;
+    options.figureRenderer = figureRenderer;
     AddOptions(app, options);
     try {
         app.parse(argc, argv);

@@ -15,6 +15,8 @@
 
 #include <ostream>
 
+#include "Figure.h"
+
 // True when the command line asks for batch mode.
 bool IsBatchInvocation(int argc, const char* const* argv);
 
@@ -22,5 +24,12 @@ bool IsBatchInvocation(int argc, const char* const* argv);
 // into Edit15 or Edit20, message-box texts and explanations on `err`. With
 // --json, one object per run and line on `out`. Returns 0 when every run
 // reached its end, 1 when a run was stopped by a message or by Stop (a time
-// limit, Ctrl-C), 2 on a usage error.
-int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// limit, Ctrl-C), 2 on a usage error. --figure draws with `figureRenderer`,
+// which only a program with the window toolkit has; without it each figure is
+// refused with one line on `err`.
+int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   TFigureRenderer* figureRenderer = nullptr);
+
+// Whether the command line asks for figures (--figure), which need the
+// window toolkit's program.
+bool AsksForFigures(int argc, const char* const* argv);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "BatchFigure.h"
 #include "FitDriver.h"
 #include "JsonText.h"
 #include "Loader.h"
@@ -400,7 +401,7 @@ namespace {
 // and engine memory, each printed. `series` names a table's series, empty for
 // a measurement file; `bothPatterns` lets --pattern auto try Line and Hole.
 TFileOutcome FitRuns(const TBatchOptions& options, const std::string& path, const std::string& series,
-                     TFitterState state, const TStart& start, bool bothPatterns, std::ostream& out,
+                     TFitterState& state, const TStart& start, bool bothPatterns, std::ostream& out,
                      std::ostream& err, bool showProgress, bool fileKey, TCoreBudget* cores)
 {
     const TBatchClock::time_point begin = TBatchClock::now();
@@ -441,6 +442,18 @@ TFileOutcome FitRuns(const TBatchOptions& options, const std::string& path, cons
     return outcome;
 }
 
+// --figure: the outcome's figure, or one line on why there is none.
+void DrawFigure(const TBatchOptions& options, const TFileOutcome& outcome, const TFigureSeriesData& data,
+                std::ostream& err)
+{
+    std::string why;
+    if (!options.figureRenderer)
+        why = "figures need the window toolkit's program, quelfit-qt, which could not be started";
+    else if (WriteRunFigure(options.figure, *options.figureRenderer, outcome, data, why))
+        return;
+    err << "quelfit: " << outcome.path << ": no figure: " << why << '\n';
+}
+
 }  // namespace
 
 TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, const TOutputFiles& outputs,
@@ -451,7 +464,18 @@ TFileOutcome FitFile(const TBatchOptions& options, const std::string& path, cons
     const TStart start = [](TMemoryFitterWindow& window, TFitterState& runState, TFitObserver* observer) {
         return Button1Click(window, runState, observer);
     };
-    return FitRuns(options, path, "", state, start, true, out, err, showProgress, fileKey, cores);
+    TFileOutcome outcome = FitRuns(options, path, "", state, start, true, out, err, showProgress, fileKey, cores);
+    if (!options.figure.dir.empty()) {
+        // The points that took part, in the user's sign.
+        TFigureSeriesData data;
+        const double s = state.PatternSign;
+        for (int j = 1; j <= state.Series.n; ++j) {
+            data.x.push_back(j);
+            data.y.push_back(TakesPartInModel(state.Series.y[j]) ? s * state.Series.y[j] : NAN);
+        }
+        DrawFigure(options, outcome, data, err);
+    }
+    return outcome;
 }
 
 bool IsTableInput(const TBatchOptions& options, const std::string& path)
@@ -500,6 +524,8 @@ std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::
         const bool searchable = WhySearchCannotTake(series).empty();
         outcomes.push_back(FitRuns(options, path, path + ":" + series.Column, state, start, searchable, out, err,
                                    showProgress, true, cores));
+        if (!options.figure.dir.empty())
+            DrawFigure(options, outcomes.back(), {series.X, series.Y, series.XColumn, series.Column}, err);
     }
     return outcomes;
 }

@@ -12,9 +12,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Figure.h"
 #include "FitEngine.h"
 #include "FitterState.h"
 #include "MemoryFitterWindow.h"
+
+// --figure DIR: where each series' figure goes, and its page.
+struct TFigureOptions {
+    std::string dir;  // empty: no figures
+    TFigureFormat format = TFigureFormat::Png;
+    std::string size = "1200x900";
+    int dpi = 150;
+    std::string xTitle, yTitle;  // empty: the table's headers, else the defaults
+};
 
 struct TBatchOptions {
     std::string pattern = "line";  // line, hole or auto
@@ -27,6 +37,8 @@ struct TBatchOptions {
     bool quiet = false;
     bool polish = false;  // accepted for older scripts; changes nothing
     std::string search = "on";
+    TFigureOptions figure;                      // --figure DIR and its page
+    TFigureRenderer* figureRenderer = nullptr;  // the toolkit's, in the program that has one
     double timeLimit = 0;  // seconds per Start; 0 for none
     std::optional<std::string> x;  // a table's x column; none: the row's number
     std::vector<std::string> y;    // a table's y columns; none: every one holding a number

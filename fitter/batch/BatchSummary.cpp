@@ -31,20 +31,6 @@ bool ValueReadInPart(const TRunNotes& notes)
                        [](const TWarning& warning) { return warning.Code == MessageCode::TextAfterNumber; });
 }
 
-std::string Status(const TFileOutcome& outcome)
-{
-    if (outcome.interrupted || (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped))
-        return "stopped";
-    if (outcome.reachedEnd && outcome.last.Fit) {
-        const TFitSummary& fit = *outcome.last.Fit;
-        if (SearchFoundNothing(fit)) return "no-fit";
-        if (fit.Model == TModelStatus::NotRun && !(fit.Analysis && fit.Analysis->LeastSquares.Defined))
-            return "no-fit";
-        if (!StoppedShortWhy(fit).empty()) return "stopped-short";
-    }
-    if (outcome.reachedEnd) return ValueReadInPart(outcome.last.Notes) ? "warnings" : "ok";
-    return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
-}
 
 std::string CsvField(const nlohmann::json& value)
 {
@@ -72,6 +58,21 @@ bool EndsWith(const std::string& text, const std::string& end)
 
 }  // namespace
 
+std::string OutcomeStatus(const TFileOutcome& outcome)
+{
+    if (outcome.interrupted || (outcome.last.Fit && outcome.last.Fit->Model == TModelStatus::Stopped))
+        return "stopped";
+    if (outcome.reachedEnd && outcome.last.Fit) {
+        const TFitSummary& fit = *outcome.last.Fit;
+        if (SearchFoundNothing(fit)) return "no-fit";
+        if (fit.Model == TModelStatus::NotRun && !(fit.Analysis && fit.Analysis->LeastSquares.Defined))
+            return "no-fit";
+        if (!StoppedShortWhy(fit).empty()) return "stopped-short";
+    }
+    if (outcome.reachedEnd) return ValueReadInPart(outcome.last.Notes) ? "warnings" : "ok";
+    return outcome.last.Notes.Stop.Code.empty() ? "failed" : outcome.last.Notes.Stop.Code;
+}
+
 std::string ShortestNumberText(double value)
 {
     std::string text = ShortestText(value);
@@ -87,7 +88,7 @@ ordered_json SummaryRow(const TFileOutcome& outcome)
     const nlohmann::json result = RunResultJson(run)["result"];
     ordered_json row;
     row["file"] = outcome.path;
-    row["status"] = Status(outcome);
+    row["status"] = OutcomeStatus(outcome);
     row["explanation"] = run.Notes.Stop.Code.empty() || row["status"] == "stopped"
                              ? ordered_json(nullptr)
                              : ordered_json(run.Notes.Stop.Explanation);

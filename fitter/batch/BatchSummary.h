@@ -9,6 +9,10 @@
 
 #include "BatchRun.h"
 
+// The row's status: ok, warnings, stopped-short, no-fit, stopped, or the code
+// of the message that stopped the run (docs/json.md).
+std::string OutcomeStatus(const TFileOutcome& outcome);
+
 // A row's fields by column, in column order; JSON null where a value is
 // undefined or the run did not get that far.
 nlohmann::ordered_json SummaryRow(const TFileOutcome& outcome);

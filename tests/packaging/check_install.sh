@@ -39,5 +39,9 @@ done
 QT_QPA_PLATFORM=offscreen "$prefix/bin/quelfit" a.txt b.txt 2>&1 |
     grep -qx "quelfit: one measurement file at most (quelfit --help)" ||
     fail "the installed quelfit does not start the installed window program"
+# ... and hands it batch runs that draw figures.
+(cd "$prefix" && printf 'n\t6\n1\t9\n2\t6\n3\t4.5\n4\t3.7\n5\t3.3\n6\t3.2\n' >d.txt &&
+    "$prefix/bin/quelfit" --batch --quiet --figure f --svg d.txt >/dev/null 2>&1 && [ -s f/d.svg ]) ||
+    fail "the installed quelfit does not draw a batch run's figure"
 
 exit $failed

@@ -13,10 +13,10 @@ struct TBatchRun {
     std::string out, err;
 };
 
-inline TBatchRun RunBatch(std::vector<const char*> args)
+inline TBatchRun RunBatch(std::vector<const char*> args, TFigureRenderer* figureRenderer = nullptr)
 {
     args.insert(args.begin(), "quelfit");
     std::ostringstream out, err;
-    const int code = RunFitterBatch(static_cast<int>(args.size()), args.data(), out, err);
+    const int code = RunFitterBatch(static_cast<int>(args.size()), args.data(), out, err, figureRenderer);
     return {code, out.str(), err.str()};
 }

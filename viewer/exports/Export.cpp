@@ -35,10 +35,6 @@ struct TExportOptions {
     bool json = false;
 };
 
-// Where the figure's page size may lie, in pixels on either side.
-constexpr int MinPagePixels = 200;
-constexpr int MaxPagePixels = 8000;
-
 class TExportCommand {
 public:
     TExportCommand(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
@@ -126,21 +122,6 @@ void TExportCommand::Define()
         ->excludes(figure);
 }
 
-// "1600x1200" within the page limits, else nothing.
-std::optional<std::pair<int, int>> ParsePageSize(const std::string& text)
-{
-    const std::size_t x = text.find('x');
-    if (x == std::string::npos) return std::nullopt;
-    try {
-        const int width = TextToInteger(text.substr(0, x));
-        const int height = TextToInteger(text.substr(x + 1));
-        auto within = [](int n) { return n >= MinPagePixels && n <= MaxPagePixels; };
-        if (!within(width) || !within(height)) return std::nullopt;
-        return std::make_pair(width, height);
-    } catch (const EConvertError&) {
-        return std::nullopt;
-    }
-}
 
 // What the options cannot express themselves; empty when all is well.
 std::string TExportCommand::CheckCombinations() const

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -9,6 +10,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "Batch.h"
+#include "FigurePainter.h"
 #include "Launch.h"
 #include "Unit1.h"
 
@@ -56,10 +59,18 @@ int RunWindow(int argc, char* argv[], const std::vector<std::string>& arguments)
 
 }  // namespace
 
-// Started by quelfit in place of itself, with its command line, once it knows
-// a window is asked for and a display can be reached.
+// quelfit-qt: started by quelfit in place of itself, with its command line,
+// for the window (once a display can be reached) and for batch runs that draw
+// figures, which are the same batch mode with the toolkit's figure painter.
 int main(int argc, char* argv[])
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (LaunchMode(arguments) == TLaunchMode::Batch) {
+        std::signal(SIGPIPE, SIG_IGN);
+        // Batch mode asks for figures from its worker threads.
+        TQtFigureRenderer renderer;
+        renderer.StartApplication();
+        return CheckedStandardOutput(RunFitterBatch(argc, argv, std::cout, std::cerr, &renderer));
+    }
     return RunWindow(argc, argv, arguments);
 }
