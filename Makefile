@@ -56,7 +56,7 @@ fuzz: setup
 # Line tables only (-g1) keep the reports' stack traces readable at a fraction
 # of the build time of full debug information.
 asan-test: setup
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_FLAGS="$(SANITIZE) -g1" -DQUEL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_FLAGS="$(SANITIZE) -g1" -DQUEL_BENCH=OFF -DQUEL_PYTHON=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -19,6 +19,7 @@ set(QUEL_LAYERS
   "quel_plot:quel_common"
   "quel_exports:quel_plot,quel_figures"
   "quel_plotlaunch:"
+  "quel_python:quel_batch"
   "quel_plotform:quel_exports,quel_figurepainter,Qt"
 )
 

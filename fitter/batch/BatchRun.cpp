@@ -513,19 +513,27 @@ std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::
     std::vector<TFileOutcome> outcomes;
     for (const TTableSeries& series : table.Series) {
         if (BatchInterrupted) break;
-        TFitterState state;
-        state.Settings.CurveFile = false;
-        const TStart start = [&](TMemoryFitterWindow& window, TFitterState& runState, TFitObserver* observer) {
-            const bool ended = StartOnTableSeries(window, runState, series, observer);
-            std::vector<TWarning>& warnings = runState.LastRun.Notes.Warnings;
-            warnings.insert(warnings.begin(), table.Warnings.begin(), table.Warnings.end());
-            return ended;
-        };
-        const bool searchable = WhySearchCannotTake(series).empty();
-        outcomes.push_back(FitRuns(options, path, path + ":" + series.Column, state, start, searchable, out, err,
-                                   showProgress, true, cores));
-        if (!options.figure.dir.empty())
-            DrawFigure(options, outcomes.back(), {series.X, series.Y, series.XColumn, series.Column}, err);
+        outcomes.push_back(
+            FitTableSeries(options, path, path + ":" + series.Column, series, table.Warnings, out, err, showProgress, cores));
     }
     return outcomes;
+}
+
+TFileOutcome FitTableSeries(const TBatchOptions& options, const std::string& path, const std::string& name,
+                       const TTableSeries& series, const std::vector<TWarning>& warnings, std::ostream& out,
+                       std::ostream& err, bool showProgress, TCoreBudget* cores)
+{
+    TFitterState state;
+    state.Settings.CurveFile = false;
+    const TStart start = [&](TMemoryFitterWindow& window, TFitterState& runState, TFitObserver* observer) {
+        const bool ended = StartOnTableSeries(window, runState, series, observer);
+        std::vector<TWarning>& runWarnings = runState.LastRun.Notes.Warnings;
+        runWarnings.insert(runWarnings.begin(), warnings.begin(), warnings.end());
+        return ended;
+    };
+    const bool searchable = WhySearchCannotTake(series).empty();
+    TFileOutcome outcome = FitRuns(options, path, name, state, start, searchable, out, err, showProgress, true, cores);
+    if (!options.figure.dir.empty())
+        DrawFigure(options, outcome, {series.X, series.Y, series.XColumn, series.Column}, err);
+    return outcome;
 }

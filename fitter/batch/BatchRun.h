@@ -16,6 +16,7 @@
 #include "FitEngine.h"
 #include "FitterState.h"
 #include "MemoryFitterWindow.h"
+#include "Table.h"
 
 // --figure DIR: where each series' figure goes, and its page.
 struct TFigureOptions {
@@ -135,5 +136,12 @@ bool IsTableInput(const TBatchOptions& options, const std::string& path);
 // writes no echo or curve file. One outcome per series, or one outcome whose
 // run stopped with F141 naming the line and column when the table cannot be
 // read; nothing is fitted from it then.
+// One series held in memory (a table's, or one a caller made), fitted as a
+// table's series is and named `name`; `path` is what the path box shows and
+// `warnings` come before each run's own (the table's).
+TFileOutcome FitTableSeries(const TBatchOptions& options, const std::string& path, const std::string& name,
+                       const TTableSeries& series, const std::vector<TWarning>& warnings, std::ostream& out,
+                       std::ostream& err, bool showProgress, TCoreBudget* cores = nullptr);
+
 std::vector<TFileOutcome> FitTableFile(const TBatchOptions& options, const std::string& path, std::ostream& out,
                                        std::ostream& err, bool showProgress, TCoreBudget* cores = nullptr);
