@@ -28,3 +28,21 @@ def decay_values():
 def long_series(n=500):
     """A quadratic that keeps the search creeping towards its loop limit."""
     return [1 + 0.01 * j + 2.8e-5 * j * j for j in range(1, n + 1)]
+
+
+def assert_summary_rows(frame, expected):
+    """The frame's rows against a summary file's (csv.DictReader rows), all but the seconds."""
+    import math
+    assert list(frame.columns) == list(expected[0].keys())
+    assert len(frame) == len(expected)
+    for row, want in zip(frame.to_dict("records"), expected):
+        for column, text in want.items():
+            if column == "seconds":
+                continue
+            value = row[column]
+            if text == "":
+                assert value is None or (isinstance(value, float) and math.isnan(value)), column
+            elif isinstance(value, float):
+                assert value == float(text), column
+            else:
+                assert str(value).lower() == text.lower(), column

@@ -3,13 +3,12 @@ of file paths mapped by quel.fit_file, gathered into one DataFrame, equals the
 summary file of quelfit --batch on the same folder, row for row."""
 
 import csv
-import math
 import subprocess
 
 import pytest
 
 import quel
-from conftest import QUELFIT
+from conftest import QUELFIT, assert_summary_rows
 
 distributed = pytest.importorskip("distributed")
 import dask.bag  # noqa: E402
@@ -27,15 +26,4 @@ def test_a_bag_of_files_on_a_local_cluster_gives_the_summary_files_rows(folder):
             .map(quel.fit_file, pattern="line").compute()
     frame = quel.summary_frame(results)
     frame["file"] = [p.rsplit("/", 1)[-1] for p in frame["file"]]
-    assert len(frame) == len(expected)
-    for row, want in zip(frame.to_dict("records"), expected):
-        for column, text in want.items():
-            if column == "seconds":
-                continue
-            value = row[column]
-            if text == "":
-                assert value is None or (isinstance(value, float) and math.isnan(value)), column
-            elif isinstance(value, float):
-                assert value == float(text), column
-            else:
-                assert str(value).lower() == text.lower(), column
+    assert_summary_rows(frame, expected)

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import quel
-from conftest import QUELFIT, decay_values, long_series
+from conftest import QUELFIT, assert_summary_rows, decay_values, long_series
 
 
 def batch_json(*args):
@@ -110,18 +110,7 @@ def test_the_summary_frame_is_the_summary_files_rows(folder):
     with open("s.csv", newline="") as file:
         expected = list(csv.DictReader(file))
     frame = quel.summary_frame(quel.fit_many(["decay.txt", "rise.txt", "straight.txt"]))
-    assert list(frame.columns) == list(expected[0].keys())
-    for row, want in zip(frame.to_dict("records"), expected):
-        for column, text in want.items():
-            if column == "seconds":
-                continue
-            value = row[column]
-            if text == "":
-                assert value is None or (isinstance(value, float) and math.isnan(value)), column
-            elif isinstance(value, float):
-                assert value == float(text), column
-            else:
-                assert str(value).lower() == text.lower(), column
+    assert_summary_rows(frame, expected)
 
 
 def test_summary_frame_without_pandas_says_so(monkeypatch):
