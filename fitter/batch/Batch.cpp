@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -121,7 +122,7 @@ void AddOptions(CLI::App& app, TBatchOptions& options)
         ->needs(figure);
     app.add_option("FILE", options.inputs,
                    "measurement files or tables (.csv, .tsv; any file with --x, --y or --decimal-comma), or folders "
-                   "standing for their *.txt files")
+                   "standing for their *.txt, *.csv and *.tsv files")
         ->required();
 }
 
@@ -130,17 +131,40 @@ bool IsOwnOutputName(const std::string& name)
     return strcasecmp(name.c_str(), "TESTout.TXT") == 0 || strcasecmp(name.c_str(), "TESTout.tmp") == 0;
 }
 
-// "a.txt", "B.TXT", "c.Txt": the names a folder stands for.
-bool HasTxtExtension(const std::string& name)
+bool HasExtension(const std::string& name, const char* extension)
 {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".txt") == 0;
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, extension) == 0;
 }
 
-// The files the arguments stand for, in order: a folder gives its *.txt files
-// (the extension in any case) in name order, never the program's own output
-// files nor folders. A link among them that leads nowhere is a file like any
+bool HasTxtExtension(const std::string& name)
+{
+    return HasExtension(name, ".txt");
+}
+
+// "a.txt", "B.TXT", "c.Txt", "d.csv", "e.TSV": the names a folder stands for.
+bool IsFolderInputName(const std::string& name)
+{
+    return HasTxtExtension(name) || HasExtension(name, ".csv") || HasExtension(name, ".tsv");
+}
+
+// The summary an earlier run wrote into the folder it summed up: the file
+// --summary names, holding a summary's header. Anything else by that name is
+// an input like any other (and refused as the summary's place).
+bool IsSummary(const fs::path& file, const std::string& summaryPath)
+{
+    if (summaryPath.empty()) return false;
+    std::error_code error;
+    if (!fs::equivalent(file, summaryPath, error) || error) return false;
+    std::ifstream summary(file);
+    std::string header;
+    return std::getline(summary, header) && header.rfind("file,status,", 0) == 0;
+}
+
+// The files the arguments stand for, in order: a folder gives its *.txt, *.csv
+// and *.tsv files (the extension in any case) in name order, never the
+// program's own output files, the summary being written, nor folders. A link among them that leads nowhere is a file like any
 // other; its run says that it cannot be read.
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments, const std::string& summaryPath)
 {
     std::vector<std::string> files;
     for (const std::string& argument : arguments) {
@@ -153,11 +177,13 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& arguments)
         for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
             const std::string name = entry->path().filename().string();
             std::error_code kindUnknown;  // a dangling link: not a folder
-            if (HasTxtExtension(name) && !IsOwnOutputName(name) && !entry->is_directory(kindUnknown))
+            if (IsFolderInputName(name) && !IsOwnOutputName(name) && !entry->is_directory(kindUnknown) &&
+                !IsSummary(entry->path(), summaryPath))
                 names.push_back(name);
         }
         if (error) throw EUsage("cannot list the folder " + argument + ": " + error.message());
-        if (names.empty()) throw EUsage("the folder " + argument + " holds no *.txt measurement files");
+        if (names.empty())
+            throw EUsage("the folder " + argument + " holds no measurement files or tables (*.txt, *.csv, *.tsv)");
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) files.push_back((fs::path(argument) / name).string());
     }
@@ -369,7 +395,7 @@ int RunFitterBatch(int argc, const char* const* argv, std::ostream& out, std::os
 
     TInterruptHandler interruptHandler;
     try {
-        const std::vector<std::string> inputs = ExpandInputs(options.inputs);
+        const std::vector<std::string> inputs = ExpandInputs(options.inputs, options.summaryPath);
         const bool single = inputs.size() == 1 && options.inputs.size() == 1 && inputs[0] == options.inputs[0] &&
                             options.outDir.empty() && !IsTableInput(options, inputs[0]);
         const std::vector<TOutputFiles> outputs =

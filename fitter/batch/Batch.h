@@ -6,7 +6,7 @@
 // Every box starts at its text at program start except what the options set;
 // between repeats the boxes keep what the previous run left, as in the window.
 // One FILE without --out writes TESTout.TXT and TESTout.tmp in the current
-// folder, as the window does; several files (or a folder's *.txt files) are
+// folder, as the window does; several files (or a folder's *.txt, *.csv and *.tsv files) are
 // each fitted as if the program had just started, writing <name>.echo and
 // <name>.curve into DIR or beside each input. A table (.csv, .tsv, or any
 // file with --x, --y or --decimal-comma) is fitted series by series, writing

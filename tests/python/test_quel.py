@@ -5,7 +5,7 @@ import os
 import signal
 import subprocess
 import sys
-import threading
+import time
 
 import numpy as np
 import pytest
@@ -125,16 +125,27 @@ def test_a_time_limit_stops_the_fit_as_stop_does():
     assert result["report"][-1].startswith("Stopped after")
 
 
+CTRL_C_CHILD = """
+import sys, quel
+from conftest import decay_values, long_series
+print("started", flush=True)
+stopped = quel.fit(long_series(), pattern="line")
+after = quel.fit(decay_values(), pattern="line")
+print(stopped["stopped"], stopped["report"][-1].startswith("Stopped after"), after["result"]["winner"], flush=True)
+"""
+
+
 def test_ctrl_c_stops_the_fit_as_stop_does():
-    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
-    timer.start()
-    try:
-        result = quel.fit(long_series(), pattern="line")
-    finally:
-        timer.cancel()
-    assert result["stopped"] is True
-    # The next fit runs as if nothing had happened.
-    assert quel.fit(decay_values(), pattern="line")["result"]["winner"] == "model"
+    # In a process of its own, interrupted once the long fit is under way; the
+    # next fit runs as if nothing had happened.
+    child = subprocess.Popen([sys.executable, "-c", CTRL_C_CHILD], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, cwd=os.path.dirname(__file__))
+    assert child.stdout.readline().strip() == "started"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=120)
+    assert child.returncode == 0, err
+    assert out.split() == ["True", "True", "model"]
 
 
 def test_a_table_file_with_one_series_or_each_series(folder):

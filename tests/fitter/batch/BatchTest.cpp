@@ -668,6 +668,35 @@ namespace {
 // A folder stands for its files ending in .txt in any case. A dangling link
 // among them is one row with its reason, and a file that is not a measurement
 // file is a row with its message and no output files; the others are fitted.
+// A folder stands for its tables as well, and never for the summary a run
+// writes into it: a second run over the folder gives the same rows.
+TEST(BatchManyFiles, AFolderStandsForItsTablesButNotItsSummary)
+{
+    TTempFolder folder;
+    std::filesystem::create_directory("drawer");
+    WriteTextFile("drawer/a.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/decay.txt"));
+    std::string csv = "t,v\n", tsv = "t\tv\n";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string v = std::to_string(5 + 20 * std::exp(-i / 3.0) + 0.01 * (i % 3));
+        csv += std::to_string(0.5 * i) + "," + v + "\n";
+        tsv += std::to_string(i) + "\t" + v + "\n";
+    }
+    WriteTextFile("drawer/b.CSV", csv);
+    WriteTextFile("drawer/c.tsv", tsv);
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(RunBatch({"--batch", "--quiet", "--summary", "drawer/s.csv", "drawer"}).exitCode, 0) << run;
+        std::vector<std::string> files;
+        std::istringstream lines(ReadTextFile("drawer/s.csv"));
+        std::string line;
+        std::getline(lines, line);  // the header
+        while (std::getline(lines, line)) files.push_back(line.substr(0, line.find(',')));
+        // Without --x every numeric column is a series of its own.
+        EXPECT_EQ(files, (std::vector<std::string>{"drawer/a.txt", "drawer/b.CSV:t", "drawer/b.CSV:v", "drawer/c.tsv:t",
+                                                   "drawer/c.tsv:v"}))
+            << run;
+    }
+}
+
 TEST(BatchManyFiles, EveryTxtFileOfAFolderIsARowOfItsOwn)
 {
     TTempFolder folder;
