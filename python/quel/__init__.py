@@ -125,7 +125,7 @@ def fit(y, x=None, *, pattern="auto", fixed=None, initial=None, search=True, tim
         name="series"):
     """Fits one series: y (NaN or None for a missing point) at x (default 1, 2, ..., n).
 
-    The least-squares answer works with any x. The specified search runs where
+    The least-squares answer works with any x. The search runs where
     the series is one a measurement file could hold (x = 1 ... n in order,
     n <= 500, every value of one sign); elsewhere result["model"] is None with
     the reason, as in batch mode. fixed={"a": 0.0, ...} holds parameters at
