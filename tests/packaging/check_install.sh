@@ -44,10 +44,12 @@ QT_QPA_PLATFORM=offscreen "$prefix/bin/quelfit" a.txt b.txt 2>&1 |
     "$prefix/bin/quelfit" --batch --quiet --figure f --svg d.txt >/dev/null 2>&1 && [ -s f/d.svg ]) ||
     fail "the installed quelfit does not draw a batch run's figure"
 
-# The Python module, from where installation put it.
-site=$(find "$prefix/lib" -type d -name quel -path "*-packages/quel" | head -n 1)
-[ -n "$site" ] && PYTHONPATH=$(dirname "$site") /usr/bin/python3 -c \
-    "import quel; r = quel.fit([9, 6, 4.5, 3.7, 3.3, 3.2]); assert r['result']['least_squares']['fitted']" ||
-    fail "the installed Python module quel does not fit"
+# The Python module, from where installation put it (in a build that has it).
+if grep -q "^QUEL_PYTHON:BOOL=ON" "$build/CMakeCache.txt"; then
+    site=$(find "$prefix/lib" -type d -name quel -path "*-packages/quel" | head -n 1)
+    [ -n "$site" ] && PYTHONPATH=$(dirname "$site") /usr/bin/python3 -c \
+        "import quel; r = quel.fit([9, 6, 4.5, 3.7, 3.3, 3.2]); assert r['result']['least_squares']['fitted']" ||
+        fail "the installed Python module quel does not fit"
+fi
 
 exit $failed
