@@ -16,7 +16,7 @@ TBackgroundStart::~TBackgroundStart()
     worker_.join();
 }
 
-void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended)
+void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended, TStart start)
 {
     window_ = std::make_unique<TRecordingFitterWindow>(window);
     stop_ = false;
@@ -29,8 +29,11 @@ void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::fu
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         ended_ = false;
-        run_ = [this, &state, ended = std::move(ended)] {
-            Button1Click(*window_, state, &observer_);
+        run_ = [this, &state, ended = std::move(ended), start = std::move(start)] {
+            if (start)
+                start(*window_, state, &observer_);
+            else
+                Button1Click(*window_, state, &observer_);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 ended_ = true;

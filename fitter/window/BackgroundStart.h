@@ -32,8 +32,10 @@ public:
     // Copies the boxes of `window` and runs Start on the copy with `state` on
     // the worker. `ended` is called on the worker once the run can be
     // collected; a run collected before may have been followed by another by
-    // the time the call is acted on. Only one run at a time.
-    void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended);
+    // the time the call is acted on. Only one run at a time. `start` is Start
+    // itself unless given (Start on a table's series, say).
+    using TStart = std::function<bool(TFitterWindow&, TFitterState&, TFitObserver*)>;
+    void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended, TStart start = nullptr);
 
     // Begun and not yet collected.
     bool Running() const { return running_; }

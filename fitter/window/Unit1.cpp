@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 
 #include "Details.h"
+#include "FigureWindow.h"
+#include "RunFigure.h"
 #include "DialogFolder.h"
 #include "Launch.h"
 #include "RunControl.h"
@@ -375,7 +377,16 @@ void TForm1::Button1Click()
     engineBeforeRun_ = state_.Engine;
     answersWritten_ = false;
     SetStartCaption("Running...");
-    start_.Begin(*this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); });
+    tableRun_ = tableSeries_ && edits.at(TFitterControl::Edit15)->text() == tablePath_;
+    TBackgroundStart::TStart start;
+    if (tableRun_) {
+        const TTableSeries series = *tableSeries_;
+        start = [series](TFitterWindow& window, TFitterState& state, TFitObserver* observer) {
+            return StartOnTableSeries(window, state, series, observer);
+        };
+    }
+    start_.Begin(
+        *this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); }, start);
     if (start_.WaitUntilEnded(QuickRunLimit)) {
         EndRun();
         return;
@@ -415,7 +426,12 @@ void TForm1::EndRun()
     run->Replay(*this);
     MarkAnswersAfterRun();
     const TRunResult& last = state_.LastRun;
-    if (last.ReachedEnd && last.Fit && last.Fit->Model != TModelStatus::Stopped) {
+    if (tableRun_) {
+        if (last.ReachedEnd) {
+            ShowDetails();
+            ShowTableFigure();
+        }
+    } else if (last.ReachedEnd && last.Fit && last.Fit->Model != TModelStatus::Stopped) {
         patternHint_.Begin(state_.Series, *last.Fit, engineBeforeRun_, [this] {
             QMetaObject::invokeMethod(this, &TForm1::ShowPatternHint, Qt::QueuedConnection);
         });
@@ -499,7 +515,53 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::SetMeasurementPath(const QString& path)
 {
+    if (HasTableName(path.toStdString())) {
+        OpenTable(path);
+        return;
+    }
     edits.at(TFitterControl::Edit15)->setText(path);
+}
+
+void TForm1::OpenTable(const QString& path)
+{
+    try {
+        TTableDialog dialog(path.toStdString(), lastTableChoice_, this);
+        if (dialog.exec() != QDialog::Accepted || !dialog.Series()) return;
+        lastTableChoice_ = dialog.Choice();
+        UseTableSeries(path, *dialog.Series());
+    } catch (const ETableError& error) {
+        showErrorBox(ToQt(error.what()), QString());
+    }
+}
+
+void TForm1::UseTableSeries(const QString& path, const TTableSeries& series)
+{
+    tableSeries_ = series;
+    tablePath_ = path;
+    edits.at(TFitterControl::Edit15)->setText(path);
+    Button1Click();
+}
+
+void TForm1::ShowTableFigure()
+{
+    if (!tableSeries_) return;
+    const TTableSeries& series = *tableSeries_;
+    TFigureSeriesData data{series.X, series.Y, series.XColumn, series.Column};
+    std::string why;
+    const std::string name = tablePath_.toStdString() + ":" + series.Column;
+    const std::optional<TFitFigureInput> input = FigureInputOf(state_.LastRun, name, data, "", "", false, why);
+    if (!input) return;
+    try {
+        const TFigureData figure = FitFigureData(*input);
+        if (FigureWindow) FigureWindow->close();
+        auto* window = new TFigureWindow(figure, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowFlag(Qt::Window);
+        window->show();
+        FigureWindow = window;
+    } catch (const EFigureError& error) {
+        details_ += "\nNo figure: " + ToQt(error.what());
+    }
 }
 
 bool TForm1::AcceptsDrop(const QMimeData* mime) const
@@ -580,6 +642,6 @@ void TForm1::Button8Click()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, QString(), ToQt(DialogFolder(ReadBoxText(TFitterControl::Edit15))),
-        "Measurement files (*.txt);;All files (*)");
+        "Measurement files (*.txt);;Tables (*.csv *.tsv);;All files (*)");
     if (!path.isEmpty()) SetMeasurementPath(path);
 }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
 #include "BackgroundStart.h"
+#include "TableDialog.h"
 #include "PatternHintJob.h"
 #include "FitterState.h"
 #include "FitterWindow.h"
@@ -104,6 +106,17 @@ private slots:
     void ShowDetails();
     void ShowLeastSquares();
 
+public:
+    // A table (.csv, .tsv) in the path box: the dialog asks which series to
+    // fit, then Start runs on it.
+    void OpenTable(const QString& path);
+    // Fits `series` of the table at `path` now, and whenever Start is clicked
+    // while the path box names that table: by least squares, and by the
+    // search where the series is one a measurement file could hold. The run
+    // ends with the details and the series' figure shown.
+    void UseTableSeries(const QString& path, const TTableSeries& series);
+    QPointer<QWidget> FigureWindow;  // the last table run's figure
+
 private:
     void CreateControls();
     void CreateStatusStrip(const QSize& layout);
@@ -134,5 +147,10 @@ private:
     QString details_;  // the last run's details, for the view
     int reportLineCount_ = 1;
     bool answersWritten_ = false;  // the last run wrote the Answer boxes
+    std::optional<TTableSeries> tableSeries_;  // the table series Start runs on
+    QString tablePath_;                        // ... while the path box names this
+    bool tableRun_ = false;                    // the run going on is on tableSeries_
+    TTableChoice lastTableChoice_;
+    void ShowTableFigure();
     QString answersFile_;          // the file of the run that wrote them last
 };

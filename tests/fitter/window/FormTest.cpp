@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextBlock>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QThread>
 #include <QUrl>
 
@@ -497,3 +499,62 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// A table's series chosen in its dialog: fitted at once by least squares (and
+// by the search where a measurement file could hold the series), with the
+// details and the figure shown; Start runs it again while the path box names
+// the table.
+TEST(FitterForm, ATableSeriesChosenInItsDialogIsFittedWithDetailsAndFigure)
+{
+    TTempFolder folder;
+    std::string table = "time;temp\n";
+    for (int i = 1; i <= 40; ++i) {
+        std::string row = std::to_string(0.5 * i) + ";" + std::to_string(20 + 30 * std::exp(-i / 6.0) + 0.05 * (i % 3));
+        for (char& c : row)
+            if (c == '.') c = ',';
+        table += row + "\n";
+    }
+    WriteTextFile("t.csv", table);
+    TForm1 form;
+    form.show();
+
+    TTableDialog dialog("t.csv", TTableChoice(), &form);
+    ASSERT_EQ(dialog.XBox->count(), 3);  // the row's number, time, temp
+    // A table's usual shape first: x in the first column, y in the second.
+    EXPECT_EQ(dialog.XBox->currentText(), "time");
+    EXPECT_EQ(dialog.YBox->currentText(), "temp");
+    EXPECT_TRUE(dialog.DecimalCommaBox->isChecked());  // found in the file
+    dialog.XBox->setCurrentText("time");
+    dialog.YBox->setCurrentText("temp");
+    ASSERT_NE(dialog.Series(), nullptr) << dialog.Preview->toPlainText().toStdString();
+    EXPECT_TRUE(dialog.Preview->toPlainText().contains("40 rows"));
+    EXPECT_EQ(dialog.Series()->X[0], 0.5);
+
+    const struct {
+        const char* x;
+        const char* firstLine;  // of the report
+    } cases[] = {{"time", "The search did not run: the search needs x = 1"},
+                 {"the row's number", "------------------------------------------------"}};
+    for (const auto& c : cases) {
+        dialog.XBox->setCurrentText(c.x);
+        ASSERT_NE(dialog.Series(), nullptr) << c.x;
+        form.Button3->click();  // Clear
+        form.UseTableSeries("t.csv", *dialog.Series());
+        ASSERT_TRUE(WaitFor([&] { return !form.Running(); })) << c.x;
+        const QStringList report = ReportLines(form);
+        EXPECT_TRUE(report.join('\n').contains(c.firstLine)) << c.x << ": " << report.join('\n').toStdString();
+        EXPECT_TRUE(form.DetailsWindow->isVisible()) << c.x;
+        EXPECT_TRUE(form.DetailsText->toPlainText().contains(LeastSquaresHeading)) << c.x;
+        ASSERT_TRUE(form.FigureWindow) << c.x;
+        EXPECT_TRUE(form.FigureWindow->isVisible()) << c.x;
+    }
+    // Start again on the same table: the same series.
+    form.Button3->click();
+    ClickStart(form);
+    ASSERT_TRUE(WaitFor([&] { return !form.Running(); }));
+    EXPECT_TRUE(ReportLines(form).contains(" Data=\t40")) << ReportLines(form).join('\n').toStdString();
+}
+
+}  // namespace
