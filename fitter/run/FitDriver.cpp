@@ -403,6 +403,8 @@ bool FitAndReport(TFitterWindow& window, TFitterState& state, TFitInput input, T
 
     run.Activity = "searching the exponential model from its start point " + PointText(input.Start);
     run.EngineEntered = input.Search && ModelCanBeFitted(state.Series, line);
+    if (auto* runObserver = dynamic_cast<TRunObserver*>(observer); runObserver && run.EngineEntered)
+        runObserver->OnSearchBegins(state.Series, input, state.Engine);
     run.Fit = FitSeries(state.Series, line, input, state.Engine, observer);
     const TFitSummary& fit = *run.Fit;
 

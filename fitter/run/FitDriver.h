@@ -60,6 +60,16 @@ std::string StoppedShortWhy(const TFitSummary& fit);
 // the line as the answer.
 bool SearchFoundNothing(const TFitSummary& fit);
 
+// A run's observer that also hears when the search is about to begin, with
+// the series, the input and the engine memory it begins from (the window
+// starts the other pattern's try on a free core then). The run finds it by
+// the observer it is given by its type.
+class TRunObserver : public TFitObserver {
+public:
+    virtual void OnSearchBegins(const TMeasurementSeries& series, const TFitInput& input,
+                                const TFitEngineState& engine) = 0;
+};
+
 // The driver. Returns false when too few points leave no line to fit ("Low
 // data quality!!") or the fit was stopped ("Stopped after N passes."), true
 // when the run reached its time line. Records what it did in state.LastRun. A

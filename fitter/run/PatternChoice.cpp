@@ -40,33 +40,46 @@ TMeasurementSeries WithOtherPattern(const TMeasurementSeries& series)
     return other;
 }
 
-std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries, const TFitSummary& kept,
-                                            TFitEngineState engineBefore, TFitObserver* observer)
+std::optional<TPatternRun> OtherPatternRun(const TMeasurementSeries& keptSeries, const TFitInput& keptInput,
+                                           TFitEngineState engineBefore, TFitObserver* observer)
 {
-    if (kept.Model == TModelStatus::Stopped) return std::nullopt;
     const TMeasurementSeries series = WithOtherPattern(keptSeries);
     // The other pattern's own gate: the loader would have refused it.
     if (!HasEnoughPresentPoints(series)) return std::nullopt;
-    TPatternRun keptRun{true, kept};
-    TPatternRun otherRun;
+    TPatternRun run;
     try {
         TLinearResult line;
         if (!FitLine(series, line)) return std::nullopt;
-        TFitInput input = kept.Input;
-        input.PatternSign = -kept.Input.PatternSign;
+        TFitInput input = keptInput;
+        input.PatternSign = -keptInput.PatternSign;
         input.Start = DeriveStartValues(series, line, input.Fixed, input.Initial);
-        otherRun.Fit = FitSeries(series, line, input, engineBefore, observer);
-        otherRun.ReachedEnd = otherRun.Fit->Model != TModelStatus::Stopped;
+        run.Fit = FitSeries(series, line, input, engineBefore, observer);
+        run.ReachedEnd = run.Fit->Model != TModelStatus::Stopped;
     } catch (const EFloatingPointTrap&) {
         ClearFloatingPointFlags();
         return std::nullopt;
     }
+    return run;
+}
+
+std::optional<std::string> OtherPatternSentence(const TFitSummary& kept, const TPatternRun& other)
+{
+    if (kept.Model == TModelStatus::Stopped || !other.Fit) return std::nullopt;
+    const TPatternRun keptRun{true, kept};
     const bool keptIsLine = kept.Input.PatternSign > 0;
-    const TPattern chosen = keptIsLine ? ChoosePattern(keptRun, otherRun) : ChoosePattern(otherRun, keptRun);
+    const TPattern chosen = keptIsLine ? ChoosePattern(keptRun, other) : ChoosePattern(other, keptRun);
     if ((chosen == TPattern::Line) == keptIsLine) return std::nullopt;
-    const TFitSummary& other = *otherRun.Fit;
+    const TFitSummary& fit = *other.Fit;
     return std::string("This series ") + (keptIsLine ? "rises" : "falls") + ": with " +
            (keptIsLine ? "Hole" : "Line") + " the model fits with 3s(n-4) = " +
-           RealToGeneralText(other.Engine.ThreeSN4, 3) + " against the line's " +
-           RealToGeneralText(other.Line.ThreeSN2, 3) + ".";
+           RealToGeneralText(fit.Engine.ThreeSN4, 3) + " against the line's " +
+           RealToGeneralText(fit.Line.ThreeSN2, 3) + ".";
+}
+
+std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries, const TFitSummary& kept,
+                                            TFitEngineState engineBefore, TFitObserver* observer)
+{
+    if (kept.Model == TModelStatus::Stopped) return std::nullopt;
+    const std::optional<TPatternRun> other = OtherPatternRun(keptSeries, kept.Input, engineBefore, observer);
+    return other ? OtherPatternSentence(kept, *other) : std::nullopt;
 }

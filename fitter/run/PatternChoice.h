@@ -30,10 +30,19 @@ TPattern ChoosePattern(const TPatternRun& line, const TPatternRun& hole);
 // Hole cannot be told from a missing point here.)
 TMeasurementSeries WithOtherPattern(const TMeasurementSeries& series);
 
-// After a run with `kept`'s pattern, fits the same series with the other
-// pattern from a copy of the engine memory the run began with, writing no file,
-// and returns one sentence when auto would have kept the other pattern, e.g.
-// "This series rises: with Hole the model fits with 3s(n-4) = 0.198 against
-// the line's 1.18." The observer can stop it (no sentence then).
+// The same series fitted with the other pattern than `keptInput`'s, from a
+// copy of the engine memory the kept run began with, writing no file; none
+// when the other pattern's loader would have refused the series or its fit
+// faulted. The observer can stop it (a run that did not reach its end then).
+std::optional<TPatternRun> OtherPatternRun(const TMeasurementSeries& keptSeries, const TFitInput& keptInput,
+                                           TFitEngineState engineBefore, TFitObserver* observer = nullptr);
+
+// One sentence when auto would have kept the other pattern's run, e.g. "This
+// series rises: with Hole the model fits with 3s(n-4) = 0.198 against the
+// line's 1.18."
+std::optional<std::string> OtherPatternSentence(const TFitSummary& kept, const TPatternRun& other);
+
+// Both after a run with `kept`'s pattern: the sentence, if any.
 std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries, const TFitSummary& kept,
                                             TFitEngineState engineBefore, TFitObserver* observer = nullptr);
+

@@ -16,9 +16,11 @@ TBackgroundStart::~TBackgroundStart()
     worker_.join();
 }
 
-void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended, TStart start)
+void TBackgroundStart::Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended, TStart start,
+                             TSearchBegins searchBegins)
 {
     window_ = std::make_unique<TRecordingFitterWindow>(window);
+    searchBegins_ = std::move(searchBegins);
     stop_ = false;
     {
         const std::lock_guard<std::mutex> lock(progressMutex_);
@@ -78,6 +80,12 @@ void TBackgroundStart::TObserver::OnProgress(const TFitProgress& progress)
 {
     const std::lock_guard<std::mutex> lock(owner_.progressMutex_);
     owner_.progress_ = progress;
+}
+
+void TBackgroundStart::TObserver::OnSearchBegins(const TMeasurementSeries& series, const TFitInput& input,
+                                                 const TFitEngineState& engine)
+{
+    if (owner_.searchBegins_) owner_.searchBegins_(series, input, engine);
 }
 
 std::optional<TFitProgress> TBackgroundStart::LatestProgress() const

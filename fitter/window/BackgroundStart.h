@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "FitDriver.h"
 #include "FitEngine.h"
 #include "FitterState.h"
 #include "RecordingFitterWindow.h"
@@ -33,9 +34,13 @@ public:
     // the worker. `ended` is called on the worker once the run can be
     // collected; a run collected before may have been followed by another by
     // the time the call is acted on. Only one run at a time. `start` is Start
-    // itself unless given (Start on a table's series, say).
+    // itself unless given (Start on a table's series, say). `searchBegins`,
+    // when given, is called on the worker when the run's search is about to
+    // begin, with what it begins from.
     using TStart = std::function<bool(TFitterWindow&, TFitterState&, TFitObserver*)>;
-    void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended, TStart start = nullptr);
+    using TSearchBegins = std::function<void(const TMeasurementSeries&, const TFitInput&, const TFitEngineState&)>;
+    void Begin(TFitterWindow& window, TFitterState& state, std::function<void()> ended, TStart start = nullptr,
+               TSearchBegins searchBegins = nullptr);
 
     // Begun and not yet collected.
     bool Running() const { return running_; }
@@ -59,11 +64,13 @@ public:
     std::unique_ptr<TRecordingFitterWindow> Collect();
 
 private:
-    class TObserver : public TFitObserver {
+    class TObserver : public TRunObserver {
     public:
         explicit TObserver(TBackgroundStart& owner) : owner_(owner) {}
         void OnProgress(const TFitProgress& progress) override;
         bool StopRequested() override { return owner_.stop_; }
+        void OnSearchBegins(const TMeasurementSeries& series, const TFitInput& input,
+                            const TFitEngineState& engine) override;
 
     private:
         TBackgroundStart& owner_;
@@ -74,6 +81,7 @@ private:
     std::thread worker_;  // started by the first Begin
     bool running_ = false;
     std::unique_ptr<TRecordingFitterWindow> window_;
+    TSearchBegins searchBegins_;  // the running run's
     TObserver observer_{*this};
     std::atomic<bool> stop_{false};
     mutable std::mutex progressMutex_;

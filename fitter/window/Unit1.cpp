@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -385,8 +386,15 @@ void TForm1::Button1Click()
             return StartOnTableSeries(window, state, series, observer);
         };
     }
+    // Where a core is free, the other pattern is tried beside the run.
+    TBackgroundStart::TSearchBegins searchBegins;
+    if (!tableRun_ && std::thread::hardware_concurrency() > 1)
+        searchBegins = [this](const TMeasurementSeries& series, const TFitInput& input, const TFitEngineState& engine) {
+            patternHint_.BeginAlongside(series, input, engine);
+        };
     start_.Begin(
-        *this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); }, start);
+        *this, state_, [this] { QMetaObject::invokeMethod(this, &TForm1::EndRun, Qt::QueuedConnection); }, start,
+        searchBegins);
     if (start_.WaitUntilEnded(QuickRunLimit)) {
         EndRun();
         return;
@@ -432,9 +440,13 @@ void TForm1::EndRun()
             ShowTableFigure();
         }
     } else if (last.ReachedEnd && last.Fit && last.Fit->Model != TModelStatus::Stopped) {
-        patternHint_.Begin(state_.Series, *last.Fit, engineBeforeRun_, [this] {
-            QMetaObject::invokeMethod(this, &TForm1::ShowPatternHint, Qt::QueuedConnection);
-        });
+        const auto show = [this] { QMetaObject::invokeMethod(this, &TForm1::ShowPatternHint, Qt::QueuedConnection); };
+        if (patternHint_.BegunAlongside())
+            patternHint_.Finish(*last.Fit, show);
+        else
+            patternHint_.Begin(state_.Series, *last.Fit, engineBeforeRun_, show);
+    } else {
+        patternHint_.Stop();  // a try beside a run that came to nothing
     }
     SetInputsEnabled(true);
     if (focusBeforeRun_) focusBeforeRun_->setFocus();
@@ -507,8 +519,8 @@ void TForm1::AbandonRun()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    AbandonRun();  // before the hint's stop: the run may begin a try beside it
     patternHint_.Stop();
-    AbandonRun();
     DetailsWindow->close();
     QWidget::closeEvent(event);
 }

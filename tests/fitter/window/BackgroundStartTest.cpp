@@ -11,9 +11,12 @@
 
 #include "BackgroundStart.h"
 #include "CurveFile.h"
+#include "Loader.h"
 #include "LongSeries.h"
 #include "MemoryFitterWindow.h"
 #include "NumberText.h"
+#include "PatternChoice.h"
+#include "PatternHintJob.h"
 #include "RecordingFitterWindow.h"
 #include "RunControl.h"
 #include "TempFolder.h"
@@ -204,6 +207,69 @@ TEST(BackgroundStart, GoingAwayStopsTheFitInsteadOfWaitingForIt)
     // The fit itself would take tens of seconds.
     EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
     EXPECT_EQ(state.LastRun.Notes.Stop.Code, "S401");
+}
+
+TEST(PatternHintJob, TheTryBesideTheRunTellsWhatATryAfterItTells)
+{
+    // Begun when the run's search begins, on copies of what it begins from:
+    // the run is the same as without it, and the sentence that of a try after
+    // the run (one for the rise, none for the fall).
+    for (const char* example : {"rise.txt", "decay.txt"}) {
+        SCOPED_TRACE(example);
+        TTempFolder folder;
+        WriteTextFile("data.txt", ReadTextFile(std::string(QUEL_EXAMPLES) + "/" + example));
+        TOperationLog alone, beside;
+        alone.boxes[C::Edit15] = beside.boxes[C::Edit15] = "data.txt";
+        TFitterState aloneState, besideState;
+        const TFitterState before = besideState;
+        Button1Click(alone, aloneState);
+
+        TPatternHintJob job;
+        TBackgroundStart start;
+        start.Begin(beside, besideState, [] {}, nullptr,
+                    [&](const TMeasurementSeries& series, const TFitInput& input, const TFitEngineState& engine) {
+                        job.BeginAlongside(series, input, engine);
+                    });
+        start.Collect()->Replay(beside);
+        EXPECT_EQ(beside.log, alone.log);
+        ASSERT_TRUE(job.BegunAlongside());
+
+        std::promise<void> told;
+        job.Finish(*besideState.LastRun.Fit, [&] { told.set_value(); });
+        const std::optional<std::string> after =
+            OtherPatternHint(besideState.Series, *besideState.LastRun.Fit, before.Engine);
+        if (after) {
+            ASSERT_EQ(told.get_future().wait_for(10s), std::future_status::ready);
+            EXPECT_EQ(job.Take(), after);
+        } else {
+            job.Stop();  // waits for the try: nothing to tell
+            EXPECT_EQ(told.get_future().wait_for(0s), std::future_status::timeout);
+        }
+        EXPECT_EQ(std::string(example) == "rise.txt", after.has_value());
+    }
+}
+
+TEST(PatternHintJob, AStoppedTryTellsNothing)
+{
+    // The long series as Hole loads it: with Line, the other pattern, its fit
+    // runs for tens of seconds.
+    TMeasurementSeries series;
+    series.n = 500;
+    for (int j = 1; j <= series.n; ++j) series.y[j] = -(1 + 0.01 * j + 2.8e-5 * j * j);
+    CountPresentPoints(series);
+    TPatternHintJob job;
+    TFitInput input;
+    input.PatternSign = -1.0;
+    job.BeginAlongside(series, input, TFitEngineState());
+    bool told = false;
+    TFitSummary kept;
+    kept.Input = input;
+    job.Finish(kept, [&] { told = true; });
+    const auto began = std::chrono::steady_clock::now();
+    job.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_FALSE(told);
+    EXPECT_EQ(job.Take(), std::nullopt);
 }
 
 }  // namespace
