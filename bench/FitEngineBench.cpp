@@ -14,6 +14,7 @@
 #include <cmath>
 #include <ctime>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "FitEngine.h"
@@ -56,11 +57,12 @@ BENCHMARK_CAPTURE(ResidualSums, fast, true)->Arg(50)->Arg(500);
 //   0.1, which converges after about 240000 passes;
 // - short growth: 100 points of 2 + 0.1 j + 10 (exp(0.05 j / 10) - 1) with
 //   noise 0.2, about 270000 passes;
-// - loop limit: the quadratic 1 + 0.01 j + 2.8e-5 j^2 on 500 points. The
-//   exponential comes ever closer to a quadratic as c grows, so the search
-//   creeps along the valley of c and d towards c = infinity: c passes 200
-//   once (the restart) and then creeps on from c = 30 until the loop limit,
-//   about 2.7 million passes in all.
+// - loop limit: the all but straight line 1 + 0.01 j + 2.8e-5 j^2 on 500
+//   points. The exponential comes ever closer to a quadratic as c grows, so
+//   the search creeps along the valley of c and d towards c = infinity: c
+//   passes 200 once (the restart) and then creeps on from c = 30 until the
+//   loop limit, about 2.7 million passes in all;
+// - slight curvatures (below).
 struct TWholeFit {
     TMeasurementSeries series;
     TLinearResult line;
@@ -97,6 +99,20 @@ const TWholeFit& LoopLimit()
         for (int j = 1; j <= 500; ++j) series.y[j] = 1 + 0.01 * j + 2.8e-5 * j * j;
         return TWholeFit(series, FitLoopLimit);
     }();
+    return fit;
+}
+
+// Slight curvatures, the commonest fits: 100 and 200 points of
+// 1 + 0.05 j + 100 (exp(0.002 j) - 1) with noise 0.05.
+const TWholeFit& Slight100()
+{
+    static const TWholeFit fit(ModelSeries(100, 1, 0.05, 100, 0.2, 0.05, 3), FitConverged);
+    return fit;
+}
+
+const TWholeFit& Slight200()
+{
+    static const TWholeFit fit(ModelSeries(200, 1, 0.05, 100, 0.2, 0.05, 4), FitConverged);
     return fit;
 }
 
@@ -141,8 +157,8 @@ void ReportSums(benchmark::State& state, const TResidualSumCounts& counts)
 // The plain twin runs first and leaves its end for the engine to match.
 void WholeFit(benchmark::State& state, const TWholeFit& (*fit)(), bool engine)
 {
-    static TFitEnd plainEnds[3];
-    TFitEnd& plainEnd = plainEnds[fit == Growth ? 0 : fit == ShortGrowth ? 1 : 2];
+    static std::map<const TWholeFit& (*)(), TFitEnd> plainEnds;
+    TFitEnd& plainEnd = plainEnds[fit];
     const TWholeFit& run = fit();
     TFitEnd end;
     for (auto _ : state) {
@@ -182,6 +198,11 @@ BENCHMARK_CAPTURE(WholeFit, short_growth_plain, ShortGrowth, false)->Iterations(
 BENCHMARK_CAPTURE(WholeFit, short_growth_engine, ShortGrowth, true)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(WholeFit, loop_limit_plain, LoopLimit, false)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(WholeFit, loop_limit_engine, LoopLimit, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, slight_100_plain, Slight100, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, slight_100_engine, Slight100, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, slight_200_plain, Slight200, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeFit, slight_200_engine, Slight200, true)->Iterations(1)->Unit(benchmark::kSecond);
+
 
 }  // namespace
 
