@@ -62,8 +62,8 @@ bool SearchFoundNothing(const TFitSummary& fit);
 
 // A run's observer that also hears when the search is about to begin, with
 // the series, the input and the engine memory it begins from (the window
-// starts the other pattern's try on a free core then). The run finds it by
-// the observer it is given by its type.
+// starts the other pattern's try on a free core then). FitAndReport calls it
+// when the observer it is given is one.
 class TRunObserver : public TFitObserver {
 public:
     virtual void OnSearchBegins(const TMeasurementSeries& series, const TFitInput& input,

@@ -45,4 +45,3 @@ std::optional<std::string> OtherPatternSentence(const TFitSummary& kept, const T
 // Both after a run with `kept`'s pattern: the sentence, if any.
 std::optional<std::string> OtherPatternHint(const TMeasurementSeries& keptSeries, const TFitSummary& kept,
                                             TFitEngineState engineBefore, TFitObserver* observer = nullptr);
-
