@@ -18,6 +18,7 @@
 #include <random>
 
 #include "FitEngine.h"
+#include "FitEngineBound.h"
 #include "FitEngineSpeed.h"
 #include "LeastSquares.h"
 #include "LinearFit.h"
@@ -51,6 +52,33 @@ void ResidualSums(benchmark::State& state, bool fast)
 
 BENCHMARK_CAPTURE(ResidualSums, plain, false)->Arg(50)->Arg(500);
 BENCHMARK_CAPTURE(ResidualSums, fast, true)->Arg(50)->Arg(500);
+
+// One pass of the bounds on a sum, the unit of the engine's work: with the
+// powers formed four at a time in the pass (loose), and with the engine's
+// chains given (close).
+void SumBounds(benchmark::State& state, bool close)
+{
+    const int n = static_cast<int>(state.range(0));
+    const TMeasurementSeries series = ModelSeries(n, 1, 0.05, 30, 0.02, 0.1, 1);
+    TBoundPoints points;
+    LayOutForBound(series, points);
+    const double a = 1.01, b = 0.05, c = 31, d = 0.021;
+    double powers[SeriesCapacity + 8] = {}, steps[SeriesCapacity + 8] = {};
+    const double E = std::exp(d / c);
+    powers[0] = E, steps[0] = b;
+    for (int i = 1; i <= n; ++i) powers[i] = E * powers[i - 1], steps[i] = b + steps[i - 1];
+    for (auto _ : state) {
+        TSumBounds bounds;
+        const bool formed = close ? ResidualSumBounds(points, a, b, c, d, bounds, powers, steps)
+                                  : ResidualSumBounds(points, a, b, c, d, bounds, nullptr, steps);
+        benchmark::DoNotOptimize(formed);
+        benchmark::DoNotOptimize(bounds);
+    }
+    if (!FastResidualSumsAvailable()) state.SkipWithError("no four-wide arithmetic on this processor");
+}
+
+BENCHMARK_CAPTURE(SumBounds, loose, false)->Arg(100)->Arg(300);
+BENCHMARK_CAPTURE(SumBounds, close, true)->Arg(100)->Arg(300);
 
 // Whole fits, started as the driver starts them (c = 1, d = the line's slope):
 // - growth: 300 points of 1 + 0.05 j + 30 (exp(0.02 j / 30) - 1) with noise

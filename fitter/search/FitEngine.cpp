@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "FitEngineBound.h"
+#include "FitEngineProof.h"
 #include "FitEngineSpeed.h"
 #include "FloatTraps.h"
 
@@ -118,64 +120,6 @@ double PlainSum(const TMeasurementSeries& series, double a, double b, double c, 
     return CheckedSum(sum, P, X);
 }
 
-// ---- Proofs that a double-precision step rounds as the extended one ------------
-//
-// A step wants RN53(RN64(x)): the exact result x rounded to 64 bits and then to
-// 53. Let v = RN53(x) and let the exact error x - v be known (an error-free
-// product or sum gives it). Let h be half the spacing of the doubles just below
-// v; it is half the spacing above too, unless v is a power of two, where the
-// spacing above is twice as wide. If |x - v| < h - g, where g bounds how far the
-// 64-bit roundings between x and x64 = RN64(x) can move it, then x64 lies
-// strictly within h of v and RN53(x64) = v.
-// - A product or a sum of two doubles is rounded to 64 bits once: g is half a
-//   64-bit unit, 2^-11 h; the test uses a margin of 2^-10 h.
-// - A step of the running sum rounds twice, r*r and then q + s, together by at
-//   most 2^-10 h; the test uses a margin of 1.5 * 2^-10 h, which also covers
-//   the rounding of the test itself. (When v is a power of two and x lies
-//   above it, the spacing there is twice as wide and the margin ample.)
-// About one step in a thousand is not proven and is done the extended way.
-// Steps are proven only well inside the normal range, where every error-free
-// transformation is exact.
-
-#define QUEL_VECTOR __attribute__((target("avx2,fma")))
-#define QUEL_LIKELY(condition) __builtin_expect(!!(condition), 1)
-
-// h - g as a multiple of the binade 2^e of the doubles just below v, where
-// h = 2^(e-53).
-constexpr double ChainBound = 0x1p-53 - 0x1p-63;
-constexpr double SumBound = 0x1p-53 - 0x1.8p-63;
-constexpr double SmallestProven = 0x1p-960;
-
-// 2^e for |v| in [2^e, 2^(e+1)), of the doubles just below v: v * (1 - 2^-53)
-// lies below a power of two and in the binade of any other v.
-QUEL_VECTOR inline double SpacingBinadeOf(double v)
-{
-    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7ff0000000000000LL));
-    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(v * (1 - 0x1p-53)), mask));
-}
-
-QUEL_VECTOR inline __m256d SpacingBinadeOf(__m256d v)
-{
-    const __m256d mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000LL));
-    return _mm256_and_pd(_mm256_mul_pd(v, _mm256_set1_pd(1 - 0x1p-53)), mask);
-}
-
-QUEL_VECTOR inline bool Proven(double v, double error, double bound)
-{
-    const double m = SpacingBinadeOf(v);
-    return (std::fabs(error) < m * bound) & (m >= SmallestProven);
-}
-
-// All-ones lanes where the step is proven.
-QUEL_VECTOR inline __m256d Proven(__m256d v, __m256d error, double bound)
-{
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256d m = SpacingBinadeOf(v);
-    const __m256d small =
-        _mm256_cmp_pd(_mm256_and_pd(error, absMask), _mm256_mul_pd(m, _mm256_set1_pd(bound)), _CMP_LT_OQ);
-    return _mm256_and_pd(small, _mm256_cmp_pd(m, _mm256_set1_pd(SmallestProven), _CMP_GE_OQ));
-}
-
 // Steps are proven in blocks of this many.
 constexpr int Block = 48;
 
@@ -184,26 +128,14 @@ QUEL_VECTOR inline bool AllSet(__m256d lanes)
     return _mm256_movemask_pd(lanes) == 0xF;
 }
 
-// The chain E^j: P[i] = E * P[i-1]. The exact error of the product is
-// fma(E, P[i-1], -P[i]). A power below 2^-66 can only be followed by smaller
-// ones (E < 1 then), and every residual takes P - 1 in extended precision as
-// -1 exactly: its last bits never count.
-constexpr double NegligiblePower = 0x1p-66;
-
+// The chain E^j: P[i] = E * P[i-1].
 struct TPowerChain {
     static constexpr bool ExactInDouble = false;
     QUEL_VECTOR static double Next(double E, double p) { return E * p; }
 
-    QUEL_VECTOR static bool StepProven(double E, double p, double next)
-    {
-        return Proven(next, __builtin_fma(E, p, -next), ChainBound) | (next < NegligiblePower);
-    }
+    QUEL_VECTOR static bool StepProven(double E, double p, double next) { return PowerStepProven(E, p, next); }
 
-    QUEL_VECTOR static __m256d StepsProven(__m256d E, __m256d p, __m256d next)
-    {
-        return _mm256_or_pd(Proven(next, _mm256_fmsub_pd(E, p, next), ChainBound),
-                            _mm256_cmp_pd(next, _mm256_set1_pd(NegligiblePower), _CMP_LT_OQ));
-    }
+    QUEL_VECTOR static __m256d StepsProven(__m256d E, __m256d p, __m256d next) { return PowerStepsProven(E, p, next); }
 
     QUEL_VECTOR static double ExtendedStep(double E, double p) { return Stored(Extended(E) * p); }
 };
@@ -257,6 +189,11 @@ QUEL_VECTOR inline void RepairChain(double factor, double* chain, int from, int 
          i = FirstUnprovenStep<TChain>(factor, chain, i + 1, to)) {
         ++ResidualSumCounts().repairs;
         chain[i] = TChain::ExtendedStep(factor, chain[i - 1]);
+        if (std::isinf(chain[i])) {
+            // Every later step of an overflowed chain gives infinity again.
+            for (int k = i + 1; k <= to; ++k) chain[k] = chain[i];
+            return;
+        }
         for (int k = i + 1; k <= to; ++k) chain[k] = TChain::Next(factor, chain[k - 1]);
     }
 }
@@ -521,23 +458,28 @@ bool& FastSumsChosen()
     return chosen;
 }
 
-// Starts a sum with its own powers: forms exp(d/c) as the plain sum does.
-// False where d/c itself overflowed: the sum is then +infinity, which the
-// plain sum returns, and every power would be 0 or infinite. The flags are
-// clear on return: the exponential never traps, and raises the overflow flag
-// only where E is infinite, which the chains then show. Sets exact when every
+// The rate of the exponential as the plain sum forms it, for c > 0. The flags
+// are clear on return where they were clear: the exponential never traps, and
+// an overflow of d/c or of the exponential shows as an infinite q or E.
+TRate RateOf(double c, double d)
+{
+    TRate rate;
+    rate.q = Stored(Extended(d) / c);
+    rate.E = std::exp(rate.q);
+    if (std::isinf(rate.q) || std::isinf(rate.E)) ClearFloatingPointFlags();
+    return rate;
+}
+
+// Starts a sum with its own powers. False where d/c itself overflowed: the
+// sum is then +infinity, which the plain sum returns, and every power would
+// be 0 or infinite. An infinite E shows in the chains. Sets exact when every
 // E^j up to j = n + 1 lies in [0.55, e^36], well inside [0.5, 2^53] for the
 // few units in the last place that the chain's roundings add.
-bool PreparePowers(double c, double d, int n, double& E, bool& exact)
+bool PreparePowers(const TRate& rate, int n, double& E, bool& exact)
 {
-    const double q = Stored(Extended(d) / c);
-    if (std::isinf(q)) {
-        ClearFloatingPointFlags();
-        return false;
-    }
-    E = std::exp(q);
-    if (std::isinf(E)) ClearFloatingPointFlags();
-    const double span = q * (n + 1);
+    if (std::isinf(rate.q)) return false;
+    E = rate.E;
+    const double span = rate.q * (n + 1);
     exact = span > -0.59 && span < 36;
     return true;
 }
@@ -554,7 +496,7 @@ double SumOnItsOwn(const TMeasurementSeries& series, const bool* takesPart, doub
         bool formed;
         if (std::isgreater(c, 0.0)) {
             bool exact;
-            formed = PreparePowers(c, d, series.n, in.E, exact) &&
+            formed = PreparePowers(RateOf(c, d), series.n, in.E, exact) &&
                      (exact ? FastSum<true, true, true, true>(in, result) : FastSum<true, true, true>(in, result));
         } else {
             formed = FastSum<false, true, false>(in, result);
@@ -587,15 +529,15 @@ struct TTrialChains {
     const double* powers = nullptr;
     const double* lessOne = nullptr;
     const double* steps = nullptr;
+    bool bounded = false;  // bounds on the trial's sum were formed with its powers
+    TSumBounds bounds;
 };
 
-// E^j for j = 1 ... n + 1 as the model forms it, with E^j - 1 when lessOne is
-// given.
-QUEL_VECTOR void FormPowers(double E, double* powers, double* lessOne, int n)
+// b*j for j = 1 ... n + 1 as the model forms it.
+QUEL_VECTOR void FormSteps(double b, double* steps, int n)
 {
-    powers[1] = E;
-    FormChain<TPowerChain>(E, powers, 2, n + 1);
-    if (lessOne) FormLessOne(powers, lessOne, 1, n + 1);
+    steps[1] = b;
+    FormChain<TStepChain>(b, steps, 2, n + 1);
 }
 
 // Whether forming a chain overflowed; clears the flags. An overflow leaves
@@ -675,24 +617,38 @@ private:
 
     // Recent sums, by the exact bits of their point.
     struct TRemembered {
-        double a, b, c, d, sum;
+        std::uint64_t point[4];
+        double sum;
     };
     static constexpr int MemoryCapacity = 8;
     TRemembered memory[MemoryCapacity] = {};
     int memoryUsed = 0, memoryNext = 0;
 
+    // Recent rates: a point's rate is asked for by the bounds of its trials,
+    // by its chains and by its sum.
+    struct TRememberedRate {
+        double c, d;
+        TRate rate;
+    };
+    static constexpr int RateCapacity = 4;
+    TRememberedRate rates[RateCapacity] = {};
+    int ratesUsed = 0, ratesNext = 0;
+
+    const TRate& RateAt(double tc, double td);
     bool Recall(double ta, double tb, double tc, double td, double& sum) const;
     void Remember(double ta, double tb, double tc, double td, double sum);
     double SumAt(double ta, double tb, double tc, double td);
     void SetCurrent(double sum);
     bool CloseInOnCurrent();
     double CurrentExact();
+    bool ChainsSumAtCurrent(double& sum);
     void SetBest(double sum, double pa, double pb, double pc, double pd);
     double BestExact();
     bool CurrentBelowBest();
     bool Below(double sum);
     bool DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers, const double* trialSteps,
                          bool formMoments, bool& taken);
+    bool DecidedBy(const TSumBounds& bounds, bool close, double ta, double tb, double tc, double td, bool& taken);
     template <TVaries V>
     void AdoptTrialMoments(bool taken);
     template <TVaries V>
@@ -762,12 +718,33 @@ void Narrow(TSumBounds& bounds, const TSumBounds& other)
     if (other.high < bounds.high) bounds.high = other.high;
 }
 
+// The rate at c > 0 and d.
+const TRate& TEngineRun::RateAt(double tc, double td)
+{
+    for (int i = 0; i < ratesUsed; ++i)
+        if (SameBits(rates[i].c, tc) && SameBits(rates[i].d, td)) return rates[i].rate;
+    TRememberedRate& remembered = rates[ratesNext];
+    remembered = {tc, td, RateOf(tc, td)};
+    ratesNext = (ratesNext + 1) % RateCapacity;
+    ratesUsed = std::max(ratesUsed, ratesNext == 0 ? RateCapacity : ratesNext);
+    return remembered.rate;
+}
+
+std::uint64_t BitsOf(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
 bool TEngineRun::Recall(double ta, double tb, double tc, double td, double& sum) const
 {
+    // Every point compared whole, without a branch per parameter.
+    const std::uint64_t pa = BitsOf(ta), pb = BitsOf(tb), pc = BitsOf(tc), pd = BitsOf(td);
     for (int i = 0; i < memoryUsed; ++i) {
-        const TRemembered& m = memory[i];
-        if (SameBits(m.a, ta) && SameBits(m.b, tb) && SameBits(m.c, tc) && SameBits(m.d, td)) {
-            sum = m.sum;
+        const std::uint64_t* p = memory[i].point;
+        if (((p[0] ^ pa) | (p[1] ^ pb) | (p[2] ^ pc) | (p[3] ^ pd)) == 0) {
+            sum = memory[i].sum;
             return true;
         }
     }
@@ -776,7 +753,7 @@ bool TEngineRun::Recall(double ta, double tb, double tc, double td, double& sum)
 
 void TEngineRun::Remember(double ta, double tb, double tc, double td, double sum)
 {
-    memory[memoryNext] = {ta, tb, tc, td, sum};
+    memory[memoryNext] = {{BitsOf(ta), BitsOf(tb), BitsOf(tc), BitsOf(td)}, sum};
     memoryNext = (memoryNext + 1) % MemoryCapacity;
     memoryUsed = std::max(memoryUsed, memoryNext == 0 ? MemoryCapacity : memoryNext);
 }
@@ -805,8 +782,35 @@ void TEngineRun::SetCurrent(double sum)
 
 double TEngineRun::CurrentExact()
 {
-    if (currentPending) SetCurrent(SumAt(a, b, c, d));
+    if (!currentPending) return CurrentSum;
+    TResidualSumCounts& counts = ResidualSumCounts();
+    double sum;
+    if (!ChainsSumAtCurrent(sum)) {
+        SetCurrent(SumAt(a, b, c, d));
+        return CurrentSum;
+    }
+    ++counts.requested;
+    ++counts.computed;
+    Remember(a, b, c, d, sum);
+    SetCurrent(sum);
     return CurrentSum;
+}
+
+// The sum at the current point from its chains, where they are formed and
+// did not overflow: the sum then need not form them again. False where it is
+// not formed so; the flags are then as they were.
+bool TEngineRun::ChainsSumAtCurrent(double& sum)
+{
+    const bool exponential = std::isgreater(c, 0.0);
+    if (!fast || !stepsValid || stepsOverflowed || (exponential && (!powersValid || powersOverflowed))) return false;
+    TFastSumInput in{y, series.n, takesPart, points, ValidCount, a, 0, c, 0,
+                     lessOneValid ? lessOne : powers, steps, nullptr, nullptr, nullptr};
+    const bool formed = !exponential ? FastSum<false, false, false>(in, sum)
+                        : lessOneValid ? FastSum<false, false, true, true>(in, sum)
+                                       : FastSum<false, false, true>(in, sum);
+    if (formed) return true;
+    ClearFloatingPointFlags();
+    return false;
 }
 
 void TEngineRun::SetBest(double sum, double pa, double pb, double pc, double pd)
@@ -873,10 +877,20 @@ bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, con
                                  const double* trialSteps, bool formMoments, bool& taken)
 {
     TSumBounds bounds;
+    const TRate* rate = !trialPowers && std::isgreater(tc, 0.0) ? &RateAt(tc, td) : nullptr;
     const bool formed = ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds, trialPowers, trialSteps,
-                                          formMoments ? &trialMoments : nullptr);
+                                          formMoments ? &trialMoments : nullptr, rate);
     trialMomentsFormed = formMoments && formed;
-    if (!formed || !Decided(bounds, true, taken)) return false;
+    return formed &&
+           DecidedBy(bounds, (trialPowers != nullptr || !std::isgreater(tc, 0.0)) && trialSteps != nullptr, ta, tb,
+                     tc, td, taken);
+}
+
+// Whether the trial's bounds decide; close when they came from its own chains.
+bool TEngineRun::DecidedBy(const TSumBounds& bounds, bool close, double ta, double tb, double tc, double td,
+                           bool& taken)
+{
+    if (!Decided(bounds, true, taken)) return false;
     if (ShadowMode) ShadowCheck(ta, tb, tc, td, bounds, taken);
     TResidualSumCounts& counts = ResidualSumCounts();
     if (!taken) {
@@ -884,7 +898,7 @@ bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, con
         return true;
     }
     ++counts.takenByBounds;
-    TakeBounds(bounds, (trialPowers != nullptr || !std::isgreater(tc, 0.0)) && trialSteps != nullptr);
+    TakeBounds(bounds, close);
     return true;
 }
 
@@ -936,8 +950,12 @@ void TEngineRun::AdoptTrialMoments(bool taken)
 bool TEngineRun::CloseInOnCurrent()
 {
     if (!currentPending || currentClose || !fast) return false;
-    currentClose = true;
     const bool exponential = std::isgreater(c, 0.0);
+    if (exponential && !powersValid) {
+        UsePowers();  // closes in on the current sum in the same pass where it can
+        if (currentClose) return true;
+    }
+    currentClose = true;
     if (exponential) UsePowers();
     UseSteps();
     TSumBounds bounds;
@@ -965,26 +983,42 @@ void TEngineRun::ShadowCheck(double ta, double tb, double tc, double td, const T
 
 // The chains of the current point. Where one overflowed (the current sum is
 // then +infinity), every trial that reads it overflows as well.
+// The powers are formed with the steps where those are not formed either, and
+// bounds on the current sum from them in the same pass, which close in on it
+// where it is not yet formed.
 void TEngineRun::UsePowers()
 {
     if (powersValid) return;
-    const double q = Stored(Extended(d) / c);
-    const bool rateOverflowed = std::isinf(q);
-    const double E = std::exp(q);
-    if (rateOverflowed || std::isinf(E)) ClearFloatingPointFlags();
+    const TRate& rate = RateAt(c, d);
+    const bool rateOverflowed = std::isinf(rate.q);
+    const double E = rate.E;
     auto exact = [](double P) { return P >= 0.5 && P <= 0x1p53; };
-    FormPowers(E, powers, nullptr, series.n);
+    TSumBounds bounds;
+    bool proven;
+    const bool formSteps = !stepsValid;
+    const bool bounded = FormChainsWithBounds(boundPoints, a, b, c, E, powers + 1, steps + 1, formSteps, lessOne + 1,
+                                              bounds, proven);
+    if (!proven) {
+        RepairChain<TPowerChain>(E, powers, 2, series.n + 1);
+        FormLessOne(powers, lessOne, 1, series.n + 1);
+    }
+    if (formSteps) {
+        stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
+        stepsValid = true;
+    }
     powersOverflowed = ChainOverflowed(powers[series.n + 1]) || rateOverflowed;
     lessOneValid = exact(powers[1]) && exact(powers[series.n + 1]);
-    if (lessOneValid) FormLessOne(powers, lessOne, 1, series.n + 1);
     powersValid = true;
+    if (bounded && currentPending && !currentClose) {
+        Narrow(current, bounds);
+        currentClose = true;
+    }
 }
 
 void TEngineRun::UseSteps()
 {
     if (stepsValid) return;
-    steps[1] = b;
-    for (int j = 1; j <= series.n; ++j) steps[j + 1] = TStepChain::Next(b, steps[j]);
+    FormSteps(b, steps, series.n);
     stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
     stepsValid = true;
 }
@@ -1031,8 +1065,9 @@ bool TEngineRun::TrialTaken(double value)
         }
         TTrialChains chains;
         const bool formed = fast && FormTrialChains<V>(value, chains);
-        if (formed && DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
-                                      chains.steps + 1, false, taken)) {
+        if (formed && (chains.bounded ? DecidedBy(chains.bounds, true, ta, tb, tc, td, taken)
+                                      : DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
+                                                        chains.steps + 1, false, taken))) {
             if (taken) MomentsMoved<V>(value);
             return taken;
         }
@@ -1074,20 +1109,39 @@ bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
             chains.steps = steps;
             return !stepsOverflowed;
         } else {
-            trialSteps[1] = value;
-            for (int j = 1; j <= series.n; ++j) trialSteps[j + 1] = TStepChain::Next(value, trialSteps[j]);
+            FormSteps(value, trialSteps, series.n);
             trialChainFormed = true;
             chains.steps = trialSteps;
             return !ChainOverflowed(trialSteps[series.n + 1]);
         }
     } else {
-        UseSteps();
+        // The trial's powers, the current point's steps where they are not
+        // formed, and bounds on the trial's sum, in one pass; a chain not
+        // proven is repaired, and bounded the usual way.
+        double E = 0;
+        const bool powersWanted =
+            chains.exponential &&
+            PreparePowers(RateAt(chains.c, V == TVaries::D ? value : d), series.n, E, chains.exact);
+        if (powersWanted) {
+            bool proven;
+            const bool formSteps = !stepsValid;
+            chains.bounded = FormChainsWithBounds(boundPoints, a, b, chains.c, E, trialPowers + 1, steps + 1,
+                                                  formSteps, trialLessOne + 1, chains.bounds, proven);
+            if (!proven) {
+                RepairChain<TPowerChain>(E, trialPowers, 2, series.n + 1);
+                FormLessOne(trialPowers, trialLessOne, 1, series.n + 1);
+            }
+            if (formSteps) {
+                stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
+                stepsValid = true;
+            }
+        } else {
+            UseSteps();
+        }
         chains.steps = steps;
-        if (stepsOverflowed) return false;
+        if (stepsOverflowed) return false;  // the flags of the powers are cleared on the way to the plain sum
         if (!chains.exponential) return true;
-        double E;
-        if (!PreparePowers(chains.c, V == TVaries::D ? value : d, series.n, E, chains.exact)) return false;
-        FormPowers(E, trialPowers, chains.exact ? trialLessOne : nullptr, series.n);
+        if (!powersWanted) return false;
         trialChainFormed = true;
         trialLessOneFormed = chains.exact;
         chains.powers = trialPowers;

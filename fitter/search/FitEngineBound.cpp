@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FitEngineProof.h"
 #include "FloatTraps.h"
 
 // What the bound must cover, with u = 2^-53 and v = 2^-53 + 2^-63 (a rounding
 // to 64 bits and then to 53):
 // - Where the engine's chains are not given: the engine's P[j] = E * P[j-1]
 //   rounds each step once by at most v, so |P[j] - E^j| <= 1.001 j v E^j. The
-//   bound's chain P~[j], E^j for four j at a time multiplied by E^4, is within
-//   1.001 (j + 2) u of E^j: together within 2.02 (j + 1) u E^j <= 4.05 j u
+//   bound's chain P~[j] takes E, E^2 = E E, E^3 = E^2 E, E^4 = E^2 E^2 and
+//   E^4 times each of those (within (j - 1) u of E^j for j <= 8), then eight
+//   j at a time multiplied by E^8 = E^4 E^4 (within 7u, and 8u a step): within
+//   1.001 (j + 2) u of E^j. Together within 2.02 (j + 1) u E^j <= 4.05 j u
 //   P~[j], and within (2n + 8) 2u Pmax, Pmax the largest E^j. Each residual is
 //   given its own power's drift times c, so that the residuals at small
 //   powers, most of them where E^n is large, are not held to the largest.
@@ -54,7 +57,7 @@ constexpr double Floor = 0x1p-900;
 constexpr double Tiny = 0x1p-1000;
 // Below these, no operation of a pass can overflow, and so none can raise a
 // trap flag: every magnitude below 2^400, E^j below e^200 < 2^289 up to the
-// last power formed (the bound's own chain runs up to eight places past n),
+// last power formed (the bound's own chain runs up to eleven places past n),
 // |c| <= 2^100, so that every residual stays below 2^402 and every sum below
 // 2^820. Chains given by the engine are read up to four places past n, where
 // they hold 0 beyond n + 1.
@@ -64,8 +67,6 @@ constexpr double TameRate = 200;
 
 // Slack for norms taken from sums that are themselves rounded.
 constexpr double NormSlack = 1 + 0x1p-20;
-
-#define QUEL_VECTOR __attribute__((target("avx2,fma")))
 
 QUEL_VECTOR inline __m256d Abs(__m256d x)
 {
@@ -119,54 +120,102 @@ struct TResidualSums {
     double powerSquares = 0;  // with Moments, the sum of (j E^j)^2 where the powers are formed here
 };
 
+// The lanes of a pass's sums.
+struct TLaneSums {
+    __m256d squares, magnitudes, drifting, sum, jSum, powerSquares;
+
+    QUEL_VECTOR void Clear()
+    {
+        squares = magnitudes = drifting = sum = jSum = powerSquares = _mm256_setzero_pd();
+    }
+
+    QUEL_VECTOR void Add(const TLaneSums& other)
+    {
+        squares = _mm256_add_pd(squares, other.squares);
+        magnitudes = _mm256_add_pd(magnitudes, other.magnitudes);
+        drifting = _mm256_add_pd(drifting, other.drifting);
+        sum = _mm256_add_pd(sum, other.sum);
+        jSum = _mm256_add_pd(jSum, other.jSum);
+        powerSquares = _mm256_add_pd(powerSquares, other.powerSquares);
+    }
+};
+
+// Four points from i on, with the powers P there.
+template <bool Exponential, bool KnownPowers, bool KnownSteps, bool Moments>
+QUEL_VECTOR __attribute__((always_inline)) inline void AddFour(const TBoundPoints& p, int i, __m256d va, __m256d vb,
+                                                               __m256d vc, __m256d P, const double* steps,
+                                                               TLaneSums& lanes)
+{
+    const __m256d one = _mm256_set1_pd(1);
+    const __m256d j = _mm256_load_pd(p.j + i);
+    const __m256d X = KnownSteps ? _mm256_loadu_pd(steps + i) : _mm256_mul_pd(j, vb);
+    const __m256d line = _mm256_add_pd(va, X);
+    const __m256d y = _mm256_load_pd(p.y + i);
+    __m256d residual;
+    if constexpr (Exponential)
+        residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(P, one), vc), line));
+    else
+        residual = _mm256_sub_pd(line, y);
+    residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
+    const __m256d magnitude = Abs(residual);
+    lanes.squares = _mm256_fmadd_pd(residual, residual, lanes.squares);
+    lanes.magnitudes = _mm256_add_pd(lanes.magnitudes, magnitude);
+    if constexpr (Exponential && !KnownPowers) {
+        const __m256d weight = _mm256_mul_pd(j, P);
+        lanes.drifting = _mm256_fmadd_pd(magnitude, weight, lanes.drifting);
+        if constexpr (Moments) {
+            const __m256d taking = _mm256_and_pd(weight, _mm256_load_pd(p.mask + i));
+            lanes.powerSquares = _mm256_fmadd_pd(taking, taking, lanes.powerSquares);
+        }
+    }
+    if constexpr (Moments) {
+        lanes.sum = _mm256_add_pd(lanes.sum, residual);
+        lanes.jSum = _mm256_fmadd_pd(j, residual, lanes.jSum);
+    }
+}
+
 // powers and steps, where given, are the engine's chains; otherwise the
-// chains are formed here.
+// chains are formed here. Eight points a step, in two sets of lanes, so that
+// no sum waits on its last addition; the powers of each four formed from
+// those four before by E^8, and the last four, if any, alone.
 template <bool Exponential, bool KnownPowers, bool KnownSteps, bool Moments>
 QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b, double c, double E,
                                        const double* powers, const double* steps)
 {
     const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vc = _mm256_set1_pd(c);
-    const __m256d one = _mm256_set1_pd(1);
-    const double E2 = E * E;
-    __m256d power = _mm256_setr_pd(E, E2, E2 * E, E2 * E2);
-    const __m256d E4 = _mm256_set1_pd(E2 * E2);
-    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd(), drifting = _mm256_setzero_pd();
-    __m256d sum = _mm256_setzero_pd(), jSum = _mm256_setzero_pd(), powerSquares = _mm256_setzero_pd();
-    for (int i = 0; i < p.n; i += 4) {
-        const __m256d j = _mm256_load_pd(p.j + i);
-        const __m256d X = KnownSteps ? _mm256_loadu_pd(steps + i) : _mm256_mul_pd(j, vb);
-        const __m256d line = _mm256_add_pd(va, X);
-        const __m256d y = _mm256_load_pd(p.y + i);
-        const __m256d P = KnownPowers ? _mm256_loadu_pd(powers + i) : power;
-        __m256d residual;
-        if constexpr (Exponential)
-            residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(P, one), vc), line));
-        else
-            residual = _mm256_sub_pd(line, y);
-        residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
-        const __m256d magnitude = Abs(residual);
-        squares = _mm256_fmadd_pd(residual, residual, squares);
-        magnitudes = _mm256_add_pd(magnitudes, magnitude);
+    const double E2 = E * E, E4 = E2 * E2;
+    const __m256d vE4 = _mm256_set1_pd(E4), vE8 = _mm256_set1_pd(E4 * E4);
+    __m256d first = _mm256_setr_pd(E, E2, E2 * E, E4);
+    __m256d second = _mm256_mul_pd(first, vE4);
+    TLaneSums lanes, other;
+    lanes.Clear();
+    other.Clear();
+    int i = 0;
+    for (; i + 4 < p.n; i += 8) {
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i) : first, steps, lanes);
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i + 4, va, vb, vc,
+                                                               KnownPowers ? _mm256_loadu_pd(powers + i + 4) : second,
+                                                               steps, other);
         if constexpr (Exponential && !KnownPowers) {
-            const __m256d weight = _mm256_mul_pd(j, P);
-            drifting = _mm256_fmadd_pd(magnitude, weight, drifting);
-            if constexpr (Moments) {
-                const __m256d taking = _mm256_and_pd(weight, _mm256_load_pd(p.mask + i));
-                powerSquares = _mm256_fmadd_pd(taking, taking, powerSquares);
-            }
-            power = _mm256_mul_pd(power, E4);
-        }
-        if constexpr (Moments) {
-            sum = _mm256_add_pd(sum, residual);
-            jSum = _mm256_fmadd_pd(j, residual, jSum);
+            first = _mm256_mul_pd(first, vE8);
+            second = _mm256_mul_pd(second, vE8);
         }
     }
+    // The powers of the four after the last four taken.
+    __m256d beyond = first;
+    if (i < p.n) {
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i, va, vb, vc,
+                                                               KnownPowers ? _mm256_loadu_pd(powers + i) : first,
+                                                               steps, lanes);
+        beyond = second;
+    }
+    lanes.Add(other);
     TResidualSums sums;
-    sums.squares = Total(squares);
-    sums.magnitudes = Total(magnitudes);
+    sums.squares = Total(lanes.squares);
+    sums.magnitudes = Total(lanes.magnitudes);
     if constexpr (Moments) {
-        sums.sum = Total(sum);
-        sums.jSum = Total(jSum);
+        sums.sum = Total(lanes.sum);
+        sums.jSum = Total(lanes.jSum);
     }
     if constexpr (Exponential) {
         // The last powers formed lie beyond every j of the series: above
@@ -175,11 +224,11 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
         if constexpr (KnownPowers) {
             sums.Pmax = Larger(powers[0], powers[p.n - 1]);
         } else {
-            sums.drifting = Total(drifting);
-            if constexpr (Moments) sums.powerSquares = Total(powerSquares);
-            alignas(32) double lanes[4];
-            _mm256_store_pd(lanes, power);
-            sums.Pmax = Larger(Larger(E, lanes[0]), Larger(Larger(lanes[1], lanes[2]), lanes[3]));
+            sums.drifting = Total(lanes.drifting);
+            if constexpr (Moments) sums.powerSquares = Total(lanes.powerSquares);
+            alignas(32) double last[4];
+            _mm256_store_pd(last, beyond);
+            sums.Pmax = Larger(Larger(E, last[0]), Larger(Larger(last[1], last[2]), last[3]));
         }
     }
     return sums;
@@ -197,6 +246,66 @@ TResidualSums ResidualSumsOf(const TBoundPoints& p, bool exponential, double a, 
                      : ResidualSums<true, true, false, Moments>(p, a, b, c, E, powers, steps);
     return steps ? ResidualSums<true, false, true, Moments>(p, a, b, c, E, powers, steps)
                  : ResidualSums<true, false, false, Moments>(p, a, b, c, E, powers, steps);
+}
+
+// The sums of ResidualSums with the engine's chains given, the powers formed
+// here first, the engine's way: powers[i] = E^(i+1) for i = 0 ... n, each
+// step E * P in double precision, and whether every step is proven to give
+// what the extended step would (FitEngineProof.h); with FormSteps the steps
+// b*(i+1) too, each b + X, which needs no proof; with lessOne also E^j - 1
+// beside the powers. The chains wait on each step; the bound's work on the
+// values just formed fills the wait.
+template <bool FormSteps>
+QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, double b, double c, double E,
+                                          double* powers, double* steps, double* lessOne, bool& proven)
+{
+    const __m256d va = _mm256_set1_pd(a), vc = _mm256_set1_pd(c), vE = _mm256_set1_pd(E);
+    const __m256d one = _mm256_set1_pd(1), lastJ = _mm256_set1_pd(p.n + 1);
+    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd();
+    __m256d provenLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    // The values are put together from the chains' own registers: read back
+    // from the stores just made, they would wait for the stores to retire.
+    double P0 = E, X0 = b;
+    powers[0] = E;
+    if constexpr (FormSteps) steps[0] = b;
+    int i = 0;
+    for (; i < p.n; i += 4) {
+        const double P1 = E * P0, P2 = E * P1, P3 = E * P2, P4 = E * P3;
+        const __m256d current = _mm256_setr_pd(P0, P1, P2, P3), next = _mm256_setr_pd(P1, P2, P3, P4);
+        P0 = P4;
+        _mm256_storeu_pd(powers + i + 1, next);
+        __m256d X;
+        if constexpr (FormSteps) {
+            const double X1 = b + X0, X2 = b + X1, X3 = b + X2, X4 = b + X3;
+            X = _mm256_setr_pd(X0, X1, X2, X3);
+            _mm256_storeu_pd(steps + i + 1, _mm256_setr_pd(X1, X2, X3, X4));
+            X0 = X4;
+        } else {
+            X = _mm256_loadu_pd(steps + i);
+        }
+        // Steps past j = n + 1 are not the chain's.
+        const __m256d beyond = _mm256_cmp_pd(_mm256_loadu_pd(p.j + i + 1), lastJ, _CMP_GT_OQ);
+        provenLanes = _mm256_and_pd(provenLanes, _mm256_or_pd(beyond, PowerStepsProven(vE, current, next)));
+        const __m256d line = _mm256_add_pd(va, X);
+        const __m256d y = _mm256_load_pd(p.y + i);
+        const __m256d lessOneHere = _mm256_sub_pd(current, one);
+        if (lessOne) _mm256_storeu_pd(lessOne + i, lessOneHere);
+        __m256d residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(lessOneHere, vc), line));
+        residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
+        squares = _mm256_fmadd_pd(residual, residual, squares);
+        magnitudes = _mm256_add_pd(magnitudes, Abs(residual));
+    }
+    for (int k = p.n + 1; k <= i; ++k) {
+        powers[k] = 0;
+        if constexpr (FormSteps) steps[k] = 0;
+    }
+    if (lessOne) lessOne[p.n] = powers[p.n] - 1;
+    proven = _mm256_movemask_pd(provenLanes) == 0xF;
+    TResidualSums sums;
+    sums.squares = Total(squares);
+    sums.magnitudes = Total(magnitudes);
+    sums.Pmax = Larger(powers[0], powers[p.n - 1]);
+    return sums;
 }
 
 // The moments of a pass whose residuals each lie within near of the
@@ -249,27 +358,14 @@ void LayOutForBound(const TMeasurementSeries& series, TBoundPoints& points)
     points.rootJ4 = std::sqrt(points.j4);
 }
 
-bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds,
-                       const double* powers, const double* steps, TResidualMoments* moments)
+namespace {
+
+// The bounds from a pass's sums (see above); tame where no operation of the
+// pass can have raised a trap flag.
+bool BoundsFromSums(const TBoundPoints& points, const TResidualSums& sums, bool exponential, bool tame, double a,
+                    double b, double c, bool powers, const double* steps, TSumBounds& bounds,
+                    TResidualMoments* moments)
 {
-    const bool exponential = std::isgreater(c, 0.0);
-    const int last = points.n;  // j = n + 1
-    double E = 0;
-    bool tame = points.yMax < Tame && std::fabs(a) < Tame &&
-                (steps ? Larger(std::fabs(steps[0]), std::fabs(steps[last])) : std::fabs(b) * (points.n + 4)) < Tame;
-    if (exponential) {
-        if (!(c <= 0x1p100)) return false;
-        if (powers) {
-            tame &= Larger(powers[0], powers[last]) < TamePower;
-        } else {
-            tame &= c >= 0x1p-100 && std::fabs(d) <= 0x1p900;
-            const double q = static_cast<double>(Extended(d) / c);
-            tame &= q * (points.n + 8) < TameRate;
-            E = std::exp(q);
-        }
-    }
-    const TResidualSums sums = moments ? ResidualSumsOf<true>(points, exponential, a, b, c, E, powers, steps)
-                                      : ResidualSumsOf<false>(points, exponential, a, b, c, E, powers, steps);
     const double n = points.n;
     const double absC = exponential ? c : 0;
     const double Xmax = steps ? Larger(std::fabs(steps[0]), std::fabs(steps[points.n - 1])) : std::fabs(b) * n;
@@ -293,6 +389,49 @@ bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c,
     if (moments) KeepMoments(points, sums, exponential, (powers || !exponential) && steps, a, b, c, near, K, *moments);
     return true;
 }
+
+}  // namespace
+
+bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds,
+                       const double* powers, const double* steps, TResidualMoments* moments, const TRate* rate)
+{
+    const bool exponential = std::isgreater(c, 0.0);
+    const int last = points.n;  // j = n + 1
+    double E = 0;
+    bool tame = points.yMax < Tame && std::fabs(a) < Tame &&
+                (steps ? Larger(std::fabs(steps[0]), std::fabs(steps[last])) : std::fabs(b) * (points.n + 4)) < Tame;
+    if (exponential) {
+        if (!(c <= 0x1p100)) return false;
+        if (powers) {
+            tame &= Larger(powers[0], powers[last]) < TamePower;
+        } else {
+            tame &= c >= 0x1p-100 && std::fabs(d) <= 0x1p900;
+            const double q = rate ? rate->q : static_cast<double>(Extended(d) / c);
+            tame &= q * (points.n + 12) < TameRate;
+            E = rate ? rate->E : std::exp(q);
+        }
+    }
+    const TResidualSums sums = moments ? ResidualSumsOf<true>(points, exponential, a, b, c, E, powers, steps)
+                                      : ResidualSumsOf<false>(points, exponential, a, b, c, E, powers, steps);
+    return BoundsFromSums(points, sums, exponential, tame, a, b, c, powers != nullptr, steps, bounds, moments);
+}
+
+bool FormChainsWithBounds(const TBoundPoints& points, double a, double b, double c, double E, double* powers,
+                          double* steps, bool formSteps, double* lessOne, TSumBounds& bounds, bool& proven)
+{
+    const TResidualSums sums = formSteps ? FormedChainSums<true>(points, a, b, c, E, powers, steps, lessOne, proven)
+                                         : FormedChainSums<false>(points, a, b, c, E, powers, steps, lessOne, proven);
+    const bool tame = points.yMax < Tame && std::fabs(a) < Tame &&
+                      Larger(std::fabs(steps[0]), std::fabs(steps[points.n])) < Tame &&
+                      c <= 0x1p100 && Larger(powers[0], powers[points.n]) < TamePower;
+    if (!proven || !(c <= 0x1p100)) {
+        if (!tame && TrapRaised(sums.squares + sums.magnitudes, powers[points.n] + steps[points.n]))
+            ClearFloatingPointFlags();
+        return false;
+    }
+    return BoundsFromSums(points, sums, true, tame, a, b, c, true, steps, bounds, nullptr);
+}
+
 
 
 // ---- Bounds from the moments -------------------------------------------------

@@ -44,13 +44,33 @@ struct TResidualMoments {
     double rrError = 0, r1Error = 0, rjError = 0;  // bounds on their roundings
 };
 
+// The rate of the model's exponential as the engine forms it: q = d/c
+// (extended, rounded to double) and E = exp(q). A bound given it does not form
+// it again.
+struct TRate {
+    double q = 0, E = 0;
+};
+
 // The model's chains may be given as the engine formed them, E^j at powers[i]
 // and b*j at steps[i] for j = i + 1 up to n + 1, and 0 beyond (they are read
 // up to four places past n); the bounds are then much closer. Where moments
 // are asked for, the pass keeps them too.
 bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c, double d, TSumBounds& bounds,
                        const double* powers = nullptr, const double* steps = nullptr,
-                       TResidualMoments* moments = nullptr);
+                       TResidualMoments* moments = nullptr, const TRate* rate = nullptr);
+
+// The engine's chain E^j formed into powers[i] for j = i + 1 = 1 ... n + 1
+// (each step E * P in double precision, as the engine forms it), with
+// formSteps its chain b*j into steps[i] (each step b + X), with lessOne E^j - 1
+// into lessOne[i]; and bounds on the sum at a, b, c with those chains, in one
+// pass: the bounds ResidualSumBounds gives with the chains given. The chains
+// must hold 0 up to four places past n. proven tells whether every step of
+// the powers is proven to give what the extended step would; where not, the
+// powers must be repaired and no bounds are formed. False where no bounds are
+// formed. Leaves the trap flags clear when they were clear; an overflow of a
+// chain shows in its last value.
+bool FormChainsWithBounds(const TBoundPoints& points, double a, double b, double c, double E, double* powers,
+                          double* steps, bool formSteps, double* lessOne, TSumBounds& bounds, bool& proven);
 
 // ---- Bounds from the moments, in a few operations ------------------------------
 //

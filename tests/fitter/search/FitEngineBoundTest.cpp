@@ -257,6 +257,82 @@ TEST_F(ResidualSumBound, FromMomentsHoldAtTheEdges)
     EXPECT_EQ(ExpModelResidualSum(SeriesOf({0, 0}), 0, -1, 0, 0), ExpModelResidualSum(SeriesOf({0, 0}), 0, 1, 0, 0));
 }
 
+TEST_F(ResidualSumBound, FormedWithTheirPowersGiveTheModelsChains)
+{
+    // The powers (and the steps, and E^j - 1) formed in the bounds' own pass:
+    // where every step is proven they are the model's chains to the last bit,
+    // 0 past n + 1, and the bounds hold the sum as closely as with the chains
+    // given; at the ends of the range the pass forms no bounds and raises no
+    // trap flag.
+    std::mt19937_64 random(8);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    struct TCase {
+        TMeasurementSeries series;
+        double a, b, c, d;
+    };
+    std::vector<TCase> cases;
+    for (int i = 0; i < 200; ++i) {
+        const int n = i < 12 ? 1 + i : 5 + static_cast<int>(random() % 496);
+        const double c = 1 + 60 * std::fabs(uniform(random));
+        const double d = 0.05 * uniform(random) * c / 10;
+        cases.push_back({ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i),
+                         5 * uniform(random), 0.2 * uniform(random), c * (1 + uniform(random) / 100), d});
+    }
+    std::vector<double> powers;
+    for (int j = 1; j <= 500; ++j) powers.push_back(std::ldexp(1.0, j % 7 - 3) * j);
+    cases.push_back({SeriesOf(powers), 1, 0.5, 3, -300});     // E^j underflows
+    cases.push_back({SeriesOf(powers), 1, 0.5, 1, 1.4});      // E^j large
+    cases.push_back({SeriesOf(powers), 1, 0.25, 0x1p101, 1}); // c beyond 2^100
+    cases.push_back({SeriesOf(powers), 0, 0, 1, 2});          // E^j overflows
+    cases.push_back({SeriesOf(powers), 3, 1e300, 2, 0.01});   // b*j overflows
+    int bounded = 0;
+    for (const TCase& k : cases) {
+        const int n = k.series.n;
+        TBoundPoints points;
+        LayOutForBound(k.series, points);
+        const TChains model(n, k.b, k.c, k.d);
+        const double E = model.powers[0];
+        const double sum = ExpModelResidualSum(k.series, k.a, k.b, k.c, k.d);
+        for (const bool formSteps : {false, true}) {
+            std::vector<double> formed(n + 8, 0.0), lessOne(n + 8, 0.0);
+            std::vector<double> steps = formSteps ? std::vector<double>(n + 8, 0.0) : model.steps;
+            TSumBounds bounds;
+            bool proven = false;
+            const bool pass = FormChainsWithBounds(points, k.a, k.b, k.c, E, formed.data(), steps.data(), formSteps,
+                                                   lessOne.data(), bounds, proven);
+            EXPECT_TRUE(FlagsClear()) << n << " " << k.c << " " << k.d;
+            if (!proven) {
+                EXPECT_FALSE(pass);
+                continue;
+            }
+            for (int i = 0; i < n + 8; ++i) {
+                ASSERT_EQ(formed[i], model.powers[i]) << n << " " << i;
+                ASSERT_EQ(steps[i], model.steps[i]) << n << " " << i;
+                if (i <= n) {
+                    ASSERT_EQ(lessOne[i], formed[i] - 1) << n << " " << i;
+                }
+            }
+            if (!pass) continue;
+            ++bounded;
+            EXPECT_LE(bounds.low, sum) << n;
+            EXPECT_GE(bounds.high, sum) << n;
+            EXPECT_LT(bounds.high - bounds.low, sum * 1e-9 + 1e-300) << n;
+        }
+    }
+    EXPECT_GE(bounded, 300);  // a long chain has a step not proven now and then
+    TBoundPoints points;
+    LayOutForBound(SeriesOf(powers), points);
+    std::vector<double> formed(508, 0.0), steps(508, 0.0), lessOne(508, 0.0);
+    TSumBounds bounds;
+    bool proven = false;
+    EXPECT_FALSE(FormChainsWithBounds(points, 1, 0.25, 0x1p101, std::exp(0x1p-101), formed.data(), steps.data(), true,
+                                      lessOne.data(), bounds, proven));
+    EXPECT_FALSE(FormChainsWithBounds(points, 0, 0, 1, std::exp(2.0), formed.data(), steps.data(), true,
+                                      lessOne.data(), bounds, proven));
+    EXPECT_TRUE(std::isinf(formed[500]));
+    EXPECT_TRUE(FlagsClear());
+}
+
 TEST_F(ResidualSumBound, RaiseNoFlagAtTheEndsOfTheTameRange)
 {
     // The pass reads the trap flags only for inputs beyond 2^400, powers
