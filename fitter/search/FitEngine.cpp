@@ -182,20 +182,28 @@ QUEL_VECTOR inline int FirstUnprovenStep(double factor, const double* chain, int
 // Repairs chain[from ... to], formed in double precision after a proven
 // chain[from - 1]: the first step not proven is done the extended way, the
 // steps after it again in double precision, until every step is proven.
+// True when a value changed.
 template <typename TChain>
-QUEL_VECTOR inline void RepairChain(double factor, double* chain, int from, int to)
+QUEL_VECTOR inline bool RepairChain(double factor, double* chain, int from, int to)
 {
+    bool changed = false;
     for (int i = FirstUnprovenStep<TChain>(factor, chain, from, to); i <= to;
          i = FirstUnprovenStep<TChain>(factor, chain, i + 1, to)) {
         ++ResidualSumCounts().repairs;
-        chain[i] = TChain::ExtendedStep(factor, chain[i - 1]);
+        // Most steps not proven give the extended step's double all the
+        // same: the steps after them stand.
+        const double extended = TChain::ExtendedStep(factor, chain[i - 1]);
+        if (extended == chain[i]) continue;
+        chain[i] = extended;
+        changed = true;
         if (std::isinf(chain[i])) {
             // Every later step of an overflowed chain gives infinity again.
             for (int k = i + 1; k <= to; ++k) chain[k] = chain[i];
-            return;
+            return true;
         }
         for (int k = i + 1; k <= to; ++k) chain[k] = TChain::Next(factor, chain[k - 1]);
     }
+    return changed;
 }
 
 // chain[i] for i = from ... to, proven block by block.
@@ -615,6 +623,30 @@ private:
     TResidualMoments moments, trialMoments;
     bool momentsValid = false, trialMomentsFormed = false;
 
+    // How often the bounds from chains formed four at a time decided a trial
+    // of c or d, by the trial's step (its binary exponent), the older trials
+    // counting less. Where they seldom decide, the trial goes straight to its
+    // own chains, but for one trial in sixteen that keeps the record.
+    struct TLooseRecord {
+        double tried = 0, decided = 0;
+        unsigned skipped = 0;
+    };
+    using LooseRecord = TLooseRecord*;
+    static constexpr int LooseSteps = 64;
+    TLooseRecord looseRecords[2][LooseSteps];
+    template <TVaries V>
+    LooseRecord LooseRecordOf();
+    bool LooseWorthTrying(LooseRecord record);
+    bool Recorded(LooseRecord record, bool decided);
+
+    // The last points the search left for a trial's lower sum, since the
+    // point was last set anew: every sum since is lower still, so a trial at
+    // one of them is not taken. The c search often tries the point it has just
+    // left.
+    static constexpr int LeftCapacity = 4;
+    std::uint64_t left[LeftCapacity][4] = {};
+    int leftUsed = 0, leftNext = 0;
+
     // Recent sums, by the exact bits of their point.
     struct TRemembered {
         std::uint64_t point[4];
@@ -666,7 +698,15 @@ private:
     bool FastTrialSum(double value, const TTrialChains& chains, double& sum);
     template <TVaries V>
     void Taken();
-    void PointMoved() { powersValid = stepsValid = momentsValid = false; }
+    // The point was set anew (a trend step, a lift, a restart): its sum may
+    // lie above those of the points left before.
+    void PointMoved()
+    {
+        powersValid = stepsValid = momentsValid = false;
+        leftUsed = 0;
+    }
+    void Leaving();
+    bool LeftBefore(double ta, double tb, double tc, double td) const;
     void UsePowers();
     void UseSteps();
     template <TVaries V>
@@ -706,6 +746,13 @@ double Moved(double p, double step, bool up)
     return std::fabs(p) < Unbounded && step < Unbounded ? moved : CheckedValue(moved);
 }
 
+std::uint64_t BitsOf(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
 bool SameBits(double x, double y)
 {
     return std::memcmp(&x, &y, sizeof x) == 0;
@@ -718,6 +765,25 @@ void Narrow(TSumBounds& bounds, const TSumBounds& other)
     if (other.high < bounds.high) bounds.high = other.high;
 }
 
+// The current point is left for a trial taken.
+void TEngineRun::Leaving()
+{
+    std::uint64_t* point = left[leftNext];
+    point[0] = BitsOf(a), point[1] = BitsOf(b), point[2] = BitsOf(c), point[3] = BitsOf(d);
+    leftNext = (leftNext + 1) % LeftCapacity;
+    leftUsed = std::max(leftUsed, leftNext == 0 ? LeftCapacity : leftNext);
+}
+
+bool TEngineRun::LeftBefore(double ta, double tb, double tc, double td) const
+{
+    const std::uint64_t pa = BitsOf(ta), pb = BitsOf(tb), pc = BitsOf(tc), pd = BitsOf(td);
+    for (int i = 0; i < leftUsed; ++i) {
+        const std::uint64_t* p = left[i];
+        if (((p[0] ^ pa) | (p[1] ^ pb) | (p[2] ^ pc) | (p[3] ^ pd)) == 0) return true;
+    }
+    return false;
+}
+
 // The rate at c > 0 and d.
 const TRate& TEngineRun::RateAt(double tc, double td)
 {
@@ -728,13 +794,6 @@ const TRate& TEngineRun::RateAt(double tc, double td)
     ratesNext = (ratesNext + 1) % RateCapacity;
     ratesUsed = std::max(ratesUsed, ratesNext == 0 ? RateCapacity : ratesNext);
     return remembered.rate;
-}
-
-std::uint64_t BitsOf(double x)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
 }
 
 bool TEngineRun::Recall(double ta, double tb, double tc, double td, double& sum) const
@@ -756,6 +815,35 @@ void TEngineRun::Remember(double ta, double tb, double tc, double td, double sum
     memory[memoryNext] = {{BitsOf(ta), BitsOf(tb), BitsOf(tc), BitsOf(td)}, sum};
     memoryNext = (memoryNext + 1) % MemoryCapacity;
     memoryUsed = std::max(memoryUsed, memoryNext == 0 ? MemoryCapacity : memoryNext);
+}
+
+// Where a trial of c or d keeps its record; none for a or b.
+template <TVaries V>
+TEngineRun::LooseRecord TEngineRun::LooseRecordOf()
+{
+    if constexpr (V == TVaries::A || V == TVaries::B) return nullptr;
+    const double step = V == TVaries::C ? StepC : StepD;
+    const int exponent = static_cast<int>((BitsOf(step) >> 52) & 0x7ff) - 1023;  // steps are normal and positive
+    const int at = std::min(LooseSteps - 1, std::max(0, -exponent));
+    return &looseRecords[V == TVaries::D][at];
+}
+
+// A pass of the loose bounds costs about half of one that forms the trial's
+// powers (and decides whatever the loose one would): worth it where it
+// decides at least half of the trials.
+bool TEngineRun::LooseWorthTrying(LooseRecord record)
+{
+    if (!record || record->tried < 8 || record->decided >= 0.5 * record->tried) return true;
+    return ++record->skipped % 16 == 0;
+}
+
+bool TEngineRun::Recorded(LooseRecord record, bool decided)
+{
+    if (record) {
+        record->tried = record->tried * (63.0 / 64) + 1;
+        record->decided = record->decided * (63.0 / 64) + decided;
+    }
+    return decided;
 }
 
 // A sum at a point that shares no chain with the current one.
@@ -996,10 +1084,10 @@ void TEngineRun::UsePowers()
     TSumBounds bounds;
     bool proven;
     const bool formSteps = !stepsValid;
-    const bool bounded = FormChainsWithBounds(boundPoints, a, b, c, E, powers + 1, steps + 1, formSteps, lessOne + 1,
-                                              bounds, proven);
-    if (!proven) {
-        RepairChain<TPowerChain>(E, powers, 2, series.n + 1);
+    bool bounded = FormChainsWithBounds(boundPoints, a, b, c, E, powers + 1, steps + 1, formSteps, lessOne + 1,
+                                        bounds, proven);
+    if (!proven && RepairChain<TPowerChain>(E, powers, 2, series.n + 1)) {
+        bounded = false;
         FormLessOne(powers, lessOne, 1, series.n + 1);
     }
     if (formSteps) {
@@ -1042,6 +1130,11 @@ bool TEngineRun::TrialTaken(double value)
     }
     TResidualSumCounts& counts = ResidualSumCounts();
     ++counts.requested;
+    if (LeftBefore(ta, tb, tc, td)) {
+        if (ShadowMode) ShadowCheck(ta, tb, tc, td, {0, INFINITY}, false);
+        ++counts.skipped;
+        return false;
+    }
     double sum;
     if (Recall(ta, tb, tc, td, sum)) {
         ++counts.cached;
@@ -1057,7 +1150,10 @@ bool TEngineRun::TrialTaken(double value)
         bool taken;
         if (fast && DecidedByMoments<V>(value, taken)) return taken;
         const bool formMoments = fast && (V == TVaries::A || V == TVaries::B) && !momentsValid;
-        const bool decided = fast && DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken);
+        const LooseRecord record = LooseRecordOf<V>();
+        trialMomentsFormed = false;
+        const bool decided = fast && LooseWorthTrying(record) &&
+                             Recorded(record, DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken));
         if (trialMomentsFormed) AdoptTrialMoments<V>(decided && taken);
         if (decided) {
             if (taken && !formMoments) MomentsMoved<V>(value);
@@ -1127,8 +1223,8 @@ bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
             const bool formSteps = !stepsValid;
             chains.bounded = FormChainsWithBounds(boundPoints, a, b, chains.c, E, trialPowers + 1, steps + 1,
                                                   formSteps, trialLessOne + 1, chains.bounds, proven);
-            if (!proven) {
-                RepairChain<TPowerChain>(E, trialPowers, 2, series.n + 1);
+            if (!proven && RepairChain<TPowerChain>(E, trialPowers, 2, series.n + 1)) {
+                chains.bounded = false;
                 FormLessOne(trialPowers, trialLessOne, 1, series.n + 1);
             }
             if (formSteps) {
@@ -1187,12 +1283,14 @@ bool TEngineRun::Attempt(double& p, double step, bool& upFirst)
     const bool clamp = V == TVaries::C;
     const double first = Moved(p, step, upFirst);
     if (TrialTaken<V>(first)) {
+        Leaving();
         p = (clamp && !upFirst && first < 0) ? 0 : first;
         Taken<V>();
         return true;
     }
     const double second = Moved(p, step, !upFirst);
     if (TrialTaken<V>(second)) {
+        Leaving();
         p = (clamp && upFirst && second < 0) ? 0 : second;
         upFirst = !upFirst;
         Taken<V>();

@@ -47,6 +47,16 @@
 // (where nothing the engine forms can overflow), and no trap flag raised. The
 // trap flags are read only where an input lies beyond the tame range below;
 // inside it no operation can overflow and none can raise one.
+//
+// Where both chains are given, each residual is held to its own terms
+// instead of the largest magnitude M: with t = c (P - 1) and s = a + X as the
+// pass forms them, the pass's residual r~ lies within 3.02 u |t| + 2.01 u |s|
+// + u |r~| of y - (c (P - 1) + a + X) formed exactly, and the engine's
+// residual within 2^-64 (6 |c| |P - 1| + 5 |a + X| + 3 |r|) of it before
+// its rounding to double, u |r| more after: together within
+// e[j] = 3.1 u (|t| + |s|) + 2.1 u |r~| + 2^-900. The sum of e[j] |r~| takes
+// the place of the M terms above (and of no more than they give: the largest
+// e[j] still counts as 8 u M in the square of the errors).
 namespace {
 
 using Extended = long double;
@@ -117,16 +127,17 @@ __attribute__((noipa)) bool TrapRaised(double, double)
 // Moments, also the sums of r~ and j r~.
 struct TResidualSums {
     double squares = 0, magnitudes = 0, drifting = 0, sum = 0, jSum = 0, Pmax = 0;
+    double terms = -1;  // where both chains are given, the sum of (|t| + |s|) |r~| (above); else -1
     double powerSquares = 0;  // with Moments, the sum of (j E^j)^2 where the powers are formed here
 };
 
 // The lanes of a pass's sums.
 struct TLaneSums {
-    __m256d squares, magnitudes, drifting, sum, jSum, powerSquares;
+    __m256d squares, magnitudes, drifting, sum, jSum, powerSquares, terms;
 
     QUEL_VECTOR void Clear()
     {
-        squares = magnitudes = drifting = sum = jSum = powerSquares = _mm256_setzero_pd();
+        squares = magnitudes = drifting = sum = jSum = powerSquares = terms = _mm256_setzero_pd();
     }
 
     QUEL_VECTOR void Add(const TLaneSums& other)
@@ -137,6 +148,7 @@ struct TLaneSums {
         sum = _mm256_add_pd(sum, other.sum);
         jSum = _mm256_add_pd(jSum, other.jSum);
         powerSquares = _mm256_add_pd(powerSquares, other.powerSquares);
+        terms = _mm256_add_pd(terms, other.terms);
     }
 };
 
@@ -151,15 +163,19 @@ QUEL_VECTOR __attribute__((always_inline)) inline void AddFour(const TBoundPoint
     const __m256d X = KnownSteps ? _mm256_loadu_pd(steps + i) : _mm256_mul_pd(j, vb);
     const __m256d line = _mm256_add_pd(va, X);
     const __m256d y = _mm256_load_pd(p.y + i);
-    __m256d residual;
-    if constexpr (Exponential)
-        residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(P, one), vc), line));
-    else
+    __m256d residual, term = _mm256_setzero_pd();
+    if constexpr (Exponential) {
+        term = _mm256_mul_pd(_mm256_sub_pd(P, one), vc);
+        residual = _mm256_sub_pd(y, _mm256_add_pd(term, line));
+    } else {
         residual = _mm256_sub_pd(line, y);
+    }
     residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
     const __m256d magnitude = Abs(residual);
     lanes.squares = _mm256_fmadd_pd(residual, residual, lanes.squares);
     lanes.magnitudes = _mm256_add_pd(lanes.magnitudes, magnitude);
+    if constexpr (Exponential && KnownPowers && KnownSteps)
+        lanes.terms = _mm256_fmadd_pd(_mm256_add_pd(Abs(term), Abs(line)), magnitude, lanes.terms);
     if constexpr (Exponential && !KnownPowers) {
         const __m256d weight = _mm256_mul_pd(j, P);
         lanes.drifting = _mm256_fmadd_pd(magnitude, weight, lanes.drifting);
@@ -213,6 +229,7 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
     TResidualSums sums;
     sums.squares = Total(lanes.squares);
     sums.magnitudes = Total(lanes.magnitudes);
+    if constexpr (Exponential && KnownPowers && KnownSteps) sums.terms = Total(lanes.terms);
     if constexpr (Moments) {
         sums.sum = Total(lanes.sum);
         sums.jSum = Total(lanes.jSum);
@@ -261,7 +278,7 @@ QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, doubl
 {
     const __m256d va = _mm256_set1_pd(a), vc = _mm256_set1_pd(c), vE = _mm256_set1_pd(E);
     const __m256d one = _mm256_set1_pd(1), lastJ = _mm256_set1_pd(p.n + 1);
-    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd();
+    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd(), terms = _mm256_setzero_pd();
     __m256d provenLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     // The values are put together from the chains' own registers: read back
     // from the stores just made, they would wait for the stores to retire.
@@ -290,10 +307,13 @@ QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, doubl
         const __m256d y = _mm256_load_pd(p.y + i);
         const __m256d lessOneHere = _mm256_sub_pd(current, one);
         if (lessOne) _mm256_storeu_pd(lessOne + i, lessOneHere);
-        __m256d residual = _mm256_sub_pd(y, _mm256_add_pd(_mm256_mul_pd(lessOneHere, vc), line));
+        const __m256d term = _mm256_mul_pd(lessOneHere, vc);
+        __m256d residual = _mm256_sub_pd(y, _mm256_add_pd(term, line));
         residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
+        const __m256d magnitude = Abs(residual);
         squares = _mm256_fmadd_pd(residual, residual, squares);
-        magnitudes = _mm256_add_pd(magnitudes, Abs(residual));
+        magnitudes = _mm256_add_pd(magnitudes, magnitude);
+        terms = _mm256_fmadd_pd(_mm256_add_pd(Abs(term), Abs(line)), magnitude, terms);
     }
     for (int k = p.n + 1; k <= i; ++k) {
         powers[k] = 0;
@@ -304,6 +324,7 @@ QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, doubl
     TResidualSums sums;
     sums.squares = Total(squares);
     sums.magnitudes = Total(magnitudes);
+    sums.terms = Total(terms);
     sums.Pmax = Larger(powers[0], powers[p.n - 1]);
     return sums;
 }
@@ -380,12 +401,21 @@ bool BoundsFromSums(const TBoundPoints& points, const TResidualSums& sums, bool 
     }
     if (!(magnitude < Largest && sums.Pmax < Largest && sums.squares < Largest * Largest)) return false;
     const double K = (points.count + 8) * 2 * U;
-    // Each residual's power drifts by at most 2.02 (j + 1) u E^j <= 4.05 j u E^j of it.
-    const double weighed = near * sums.magnitudes + absC * 4.05 * U * sums.drifting;
-    const double spread = 2 * weighed * (1 + K);
+    // Where the residuals' own terms are at hand (see above), the roundings of
+    // the sums are counted as they fall: the pass's, each term through at
+    // most m / 4 + 3 additions, within (m / 4 + 8) u; the engine's running
+    // sum, m steps of at most v each and the rounding of each square, within
+    // (m + 8) u. Otherwise K covers each twice over. Each residual's power
+    // drifts by at most 2.02 (j + 1) u E^j <= 4.05 j u E^j of it.
+    const bool own = sums.terms >= 0;
+    const double passK = own ? (0.25 * points.count + 8) * U : K;
+    const double sumK = own ? (points.count + 8) * U : K;
+    const double weighed = own ? (Floor * sums.magnitudes + 3.1 * U * sums.terms) * (1 + passK) + 2.1 * U * sums.squares
+                               : near * sums.magnitudes + absC * 4.05 * U * sums.drifting;
+    const double spread = 2 * weighed * (1 + passK);
     const double subnormal = points.count * Tiny;
-    bounds.low = NotBelowZero((sums.squares * (1 - K) - spread) * (1 - K) - subnormal);
-    bounds.high = (sums.squares * (1 + K) + spread + points.count * error * error) * (1 + K) + subnormal;
+    bounds.low = NotBelowZero((sums.squares * (1 - passK) - spread) * (1 - sumK) - subnormal);
+    bounds.high = (sums.squares * (1 + passK) + spread + points.count * error * error) * (1 + sumK) + subnormal;
     if (moments) KeepMoments(points, sums, exponential, (powers || !exponential) && steps, a, b, c, near, K, *moments);
     return true;
 }
@@ -424,7 +454,7 @@ bool FormChainsWithBounds(const TBoundPoints& points, double a, double b, double
     const bool tame = points.yMax < Tame && std::fabs(a) < Tame &&
                       Larger(std::fabs(steps[0]), std::fabs(steps[points.n])) < Tame &&
                       c <= 0x1p100 && Larger(powers[0], powers[points.n]) < TamePower;
-    if (!proven || !(c <= 0x1p100)) {
+    if (!(c <= 0x1p100)) {
         if (!tame && TrapRaised(sums.squares + sums.magnitudes, powers[points.n] + steps[points.n]))
             ClearFloatingPointFlags();
         return false;

@@ -66,9 +66,10 @@ bool ResidualSumBounds(const TBoundPoints& points, double a, double b, double c,
 // pass: the bounds ResidualSumBounds gives with the chains given. The chains
 // must hold 0 up to four places past n. proven tells whether every step of
 // the powers is proven to give what the extended step would; where not, the
-// powers must be repaired and no bounds are formed. False where no bounds are
-// formed. Leaves the trap flags clear when they were clear; an overflow of a
-// chain shows in its last value.
+// bounds hold for the chains as formed, which must be checked (and where a
+// step gives another value, repaired and bounded again). False where no
+// bounds are formed. Leaves the trap flags clear when they were clear; an
+// overflow of a chain shows in its last value.
 bool FormChainsWithBounds(const TBoundPoints& points, double a, double b, double c, double E, double* powers,
                           double* steps, bool formSteps, double* lessOne, TSumBounds& bounds, bool& proven);
 
