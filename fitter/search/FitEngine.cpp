@@ -47,8 +47,12 @@
 //   E^j - 1 comes ready from the double unit where it is exact.
 // - E^j depends only on c and d, and b*j only on b: a trial reads the chains of
 //   the current point that it shares and forms only the one it changes.
-// - A few recent sums are remembered: the c search often tries the point it
-//   has just left.
+// - A trial at a point the search has left for a lower sum is not taken, with
+//   no sum at all: the c search often tries the point it has just left. A few
+//   recent sums are remembered for the points the search comes back to (the
+//   best one, the current one).
+// - Trials of c and d go straight to their own chains where the bounds from
+//   powers formed four at a time seldom decide, as they do near the end.
 // Any trap flag raised in a fast sum sends it to the plain sum, which faults
 // exactly where the one-by-one arithmetic would. A flag is read only where one
 // can be raised: an overflow in a fast sum or a chain leaves an infinite sum
@@ -1135,49 +1139,47 @@ bool TEngineRun::TrialTaken(double value)
         ++counts.skipped;
         return false;
     }
-    double sum;
-    if (Recall(ta, tb, tc, td, sum)) {
-        ++counts.cached;
-    } else {
-        // First bounds from the current point's moments (for a and b), then
-        // from chains formed four at a time (or the current point's where the
-        // trial reads them), then, where those do not decide, from the trial's
-        // own chains as the model forms them.
-        const bool exponential = std::isgreater(tc, 0.0);
-        const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
-        const double* knownPowers = powersKnown ? powers + 1 : nullptr;
-        const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
-        bool taken;
-        if (fast && DecidedByMoments<V>(value, taken)) return taken;
-        const bool formMoments = fast && (V == TVaries::A || V == TVaries::B) && !momentsValid;
-        const LooseRecord record = LooseRecordOf<V>();
-        trialMomentsFormed = false;
-        const bool decided = fast && LooseWorthTrying(record) &&
-                             Recorded(record, DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken));
-        if (trialMomentsFormed) AdoptTrialMoments<V>(decided && taken);
-        if (decided) {
-            if (taken && !formMoments) MomentsMoved<V>(value);
-            return taken;
-        }
-        TTrialChains chains;
-        const bool formed = fast && FormTrialChains<V>(value, chains);
-        if (formed && (chains.bounded ? DecidedBy(chains.bounds, true, ta, tb, tc, td, taken)
-                                      : DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
-                                                        chains.steps + 1, false, taken))) {
-            if (taken) MomentsMoved<V>(value);
-            return taken;
-        }
-        ++counts.computed;
-        if (!formed || !FastTrialSum<V>(value, chains, sum)) {
-            if (fast) {
-                ClearFloatingPointFlags();
-                ++counts.fallbacks;
-            }
-            trialChainFormed = false;
-            sum = PlainSum(series, ta, tb, tc, td);
-        }
-        Remember(ta, tb, tc, td, sum);
+    // First bounds from the current point's moments (for a and b), then from
+    // chains formed four at a time (or the current point's where the trial
+    // reads them), then, where those do not decide, from the trial's own
+    // chains as the model forms them. The recent sums are not looked up: a
+    // trial seldom meets one there but at a point the search has left, and
+    // looking costs more than it saves.
+    const bool exponential = std::isgreater(tc, 0.0);
+    const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
+    const double* knownPowers = powersKnown ? powers + 1 : nullptr;
+    const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
+    bool taken;
+    if (fast && DecidedByMoments<V>(value, taken)) return taken;
+    const bool formMoments = fast && (V == TVaries::A || V == TVaries::B) && !momentsValid;
+    const LooseRecord record = LooseRecordOf<V>();
+    trialMomentsFormed = false;
+    const bool decided = fast && LooseWorthTrying(record) &&
+                         Recorded(record, DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken));
+    if (trialMomentsFormed) AdoptTrialMoments<V>(decided && taken);
+    if (decided) {
+        if (taken && !formMoments) MomentsMoved<V>(value);
+        return taken;
     }
+    TTrialChains chains;
+    const bool formed = fast && FormTrialChains<V>(value, chains);
+    if (formed && (chains.bounded ? DecidedBy(chains.bounds, true, ta, tb, tc, td, taken)
+                                  : DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
+                                                    chains.steps + 1, false, taken))) {
+        if (taken) MomentsMoved<V>(value);
+        return taken;
+    }
+    ++counts.computed;
+    double sum;
+    if (!formed || !FastTrialSum<V>(value, chains, sum)) {
+        if (fast) {
+            ClearFloatingPointFlags();
+            ++counts.fallbacks;
+        }
+        trialChainFormed = false;
+        sum = PlainSum(series, ta, tb, tc, td);
+    }
+    Remember(ta, tb, tc, td, sum);
     if (!Below(sum)) return false;
     SetCurrent(sum);
     MomentsMoved<V>(value);
