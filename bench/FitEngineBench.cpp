@@ -1,6 +1,8 @@
 // The model fit's speed, the plain twin (one straightforward loop per sum) beside
 // the engine:
 // - residual sums per second at 50 and at 500 points;
+// - one pass of the bounds on a sum at 100 and 300 points, with the powers
+//   formed in the pass and with the engine's chains given;
 // - the global least-squares answer at 30 to 500 points;
 // - whole fits, in processor time, with the engine's speed-up over the plain
 //   twin and its sums per pass: requested, found among the recent sums,
