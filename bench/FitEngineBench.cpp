@@ -82,6 +82,31 @@ void SumBounds(benchmark::State& state, bool close)
 BENCHMARK_CAPTURE(SumBounds, loose, false)->Arg(100)->Arg(300);
 BENCHMARK_CAPTURE(SumBounds, close, true)->Arg(100)->Arg(300);
 
+// The pass that forms a trial's powers and bounds its sum with them: the
+// powers' chain waits on each product.
+void SumBoundsFormingPowers(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const TMeasurementSeries series = ModelSeries(n, 1, 0.05, 30, 0.02, 0.1, 1);
+    TBoundPoints points;
+    LayOutForBound(series, points);
+    const double a = 1.01, b = 0.05, c = 31, E = std::exp(0.021 / 31);
+    double powers[SeriesCapacity + 8] = {}, steps[SeriesCapacity + 8] = {}, lessOne[SeriesCapacity + 8] = {};
+    steps[0] = b;
+    for (int i = 1; i <= n; ++i) steps[i] = b + steps[i - 1];
+    for (auto _ : state) {
+        TSumBounds bounds;
+        bool proven;
+        const bool formed = FormChainsWithBounds(points, a, b, c, E, powers, steps, false, lessOne, bounds, proven);
+        benchmark::DoNotOptimize(formed);
+        benchmark::DoNotOptimize(bounds);
+        benchmark::ClobberMemory();
+    }
+    if (!FastResidualSumsAvailable()) state.SkipWithError("no four-wide arithmetic on this processor");
+}
+
+BENCHMARK(SumBoundsFormingPowers)->Arg(100)->Arg(300);
+
 // Whole fits, started as the driver starts them (c = 1, d = the line's slope):
 // - growth: 300 points of 1 + 0.05 j + 30 (exp(0.02 j / 30) - 1) with noise
 //   0.1, which converges after about 240000 passes;
