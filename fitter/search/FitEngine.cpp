@@ -635,13 +635,12 @@ private:
         double tried = 0, decided = 0;
         unsigned skipped = 0;
     };
-    using LooseRecord = TLooseRecord*;
     static constexpr int LooseSteps = 64;
     TLooseRecord looseRecords[2][LooseSteps];
     template <TVaries V>
-    LooseRecord LooseRecordOf();
-    bool LooseWorthTrying(LooseRecord record);
-    bool Recorded(LooseRecord record, bool decided);
+    TLooseRecord* LooseRecordOf();
+    bool LooseWorthTrying(TLooseRecord* record);
+    bool Recorded(TLooseRecord* record, bool decided);
 
     // The last points the search left for a trial's lower sum, since the
     // point was last set anew: every sum since is lower still, so a trial at
@@ -823,7 +822,7 @@ void TEngineRun::Remember(double ta, double tb, double tc, double td, double sum
 
 // Where a trial of c or d keeps its record; none for a or b.
 template <TVaries V>
-TEngineRun::LooseRecord TEngineRun::LooseRecordOf()
+TEngineRun::TLooseRecord* TEngineRun::LooseRecordOf()
 {
     if constexpr (V == TVaries::A || V == TVaries::B) return nullptr;
     const double step = V == TVaries::C ? StepC : StepD;
@@ -835,13 +834,13 @@ TEngineRun::LooseRecord TEngineRun::LooseRecordOf()
 // A pass of the loose bounds costs about half of one that forms the trial's
 // powers (and decides whatever the loose one would): worth it where it
 // decides at least half of the trials.
-bool TEngineRun::LooseWorthTrying(LooseRecord record)
+bool TEngineRun::LooseWorthTrying(TLooseRecord* record)
 {
     if (!record || record->tried < 8 || record->decided >= 0.5 * record->tried) return true;
     return ++record->skipped % 16 == 0;
 }
 
-bool TEngineRun::Recorded(LooseRecord record, bool decided)
+bool TEngineRun::Recorded(TLooseRecord* record, bool decided)
 {
     if (record) {
         record->tried = record->tried * (63.0 / 64) + 1;
@@ -1152,7 +1151,7 @@ bool TEngineRun::TrialTaken(double value)
     bool taken;
     if (fast && DecidedByMoments<V>(value, taken)) return taken;
     const bool formMoments = fast && (V == TVaries::A || V == TVaries::B) && !momentsValid;
-    const LooseRecord record = LooseRecordOf<V>();
+    TLooseRecord* const record = LooseRecordOf<V>();
     trialMomentsFormed = false;
     const bool decided = fast && LooseWorthTrying(record) &&
                          Recorded(record, DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken));
