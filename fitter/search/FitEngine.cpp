@@ -712,6 +712,7 @@ private:
     bool LeftBefore(double ta, double tb, double tc, double td) const;
     void UsePowers();
     void UseSteps();
+    bool FormPowersBounded(double tc, double E, double* into, double* lessOneInto, TSumBounds& bounds);
     template <TVaries V>
     bool Attempt(double& p, double step, bool& upFirst);
 
@@ -1042,12 +1043,9 @@ bool TEngineRun::CloseInOnCurrent()
 {
     if (!currentPending || currentClose || !fast) return false;
     const bool exponential = std::isgreater(c, 0.0);
-    if (exponential && !powersValid) {
-        UsePowers();  // closes in on the current sum in the same pass where it can
-        if (currentClose) return true;
-    }
+    if (exponential) UsePowers();  // closes in on the current sum where it forms the powers
+    if (currentClose) return true;
     currentClose = true;
-    if (exponential) UsePowers();
     UseSteps();
     TSumBounds bounds;
     if ((exponential && powersOverflowed) || stepsOverflowed ||
@@ -1073,10 +1071,9 @@ void TEngineRun::ShadowCheck(double ta, double tb, double tc, double td, const T
 }
 
 // The chains of the current point. Where one overflowed (the current sum is
-// then +infinity), every trial that reads it overflows as well.
-// The powers are formed with the steps where those are not formed either, and
-// bounds on the current sum from them in the same pass, which close in on it
-// where it is not yet formed.
+// then +infinity), every trial that reads it overflows as well. The powers
+// come with bounds on the current sum, which close in on it where it is not
+// yet formed.
 void TEngineRun::UsePowers()
 {
     if (powersValid) return;
@@ -1085,18 +1082,7 @@ void TEngineRun::UsePowers()
     const double E = rate.E;
     auto exact = [](double P) { return P >= 0.5 && P <= 0x1p53; };
     TSumBounds bounds;
-    bool proven;
-    const bool formSteps = !stepsValid;
-    bool bounded = FormChainsWithBounds(boundPoints, a, b, c, E, powers + 1, steps + 1, formSteps, lessOne + 1,
-                                        bounds, proven);
-    if (!proven && RepairChain<TPowerChain>(E, powers, 2, series.n + 1)) {
-        bounded = false;
-        FormLessOne(powers, lessOne, 1, series.n + 1);
-    }
-    if (formSteps) {
-        stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
-        stepsValid = true;
-    }
+    const bool bounded = FormPowersBounded(c, E, powers, lessOne, bounds);
     powersOverflowed = ChainOverflowed(powers[series.n + 1]) || rateOverflowed;
     lessOneValid = exact(powers[1]) && exact(powers[series.n + 1]);
     powersValid = true;
@@ -1104,6 +1090,27 @@ void TEngineRun::UsePowers()
         Narrow(current, bounds);
         currentClose = true;
     }
+}
+
+// The powers E^j at the current point's a and b with c set to tc, into
+// powers and lessOne (E^j - 1), and the current steps where they are not
+// formed, with bounds on the sum there from the same pass; a chain not proven
+// is repaired. True where the bounds hold for the chain as it stands.
+bool TEngineRun::FormPowersBounded(double tc, double E, double* into, double* lessOneInto, TSumBounds& bounds)
+{
+    bool proven;
+    const bool formSteps = !stepsValid;
+    bool bounded = FormChainsWithBounds(boundPoints, a, b, tc, E, into + 1, steps + 1, formSteps, lessOneInto + 1,
+                                        bounds, proven);
+    if (!proven && RepairChain<TPowerChain>(E, into, 2, series.n + 1)) {
+        bounded = false;
+        FormLessOne(into, lessOneInto, 1, series.n + 1);
+    }
+    if (formSteps) {
+        stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
+        stepsValid = true;
+    }
+    return bounded;
 }
 
 void TEngineRun::UseSteps()
@@ -1219,22 +1226,10 @@ bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
         const bool powersWanted =
             chains.exponential &&
             PreparePowers(RateAt(chains.c, V == TVaries::D ? value : d), series.n, E, chains.exact);
-        if (powersWanted) {
-            bool proven;
-            const bool formSteps = !stepsValid;
-            chains.bounded = FormChainsWithBounds(boundPoints, a, b, chains.c, E, trialPowers + 1, steps + 1,
-                                                  formSteps, trialLessOne + 1, chains.bounds, proven);
-            if (!proven && RepairChain<TPowerChain>(E, trialPowers, 2, series.n + 1)) {
-                chains.bounded = false;
-                FormLessOne(trialPowers, trialLessOne, 1, series.n + 1);
-            }
-            if (formSteps) {
-                stepsOverflowed = ChainOverflowed(steps[series.n + 1]);
-                stepsValid = true;
-            }
-        } else {
+        if (powersWanted)
+            chains.bounded = FormPowersBounded(chains.c, E, trialPowers, trialLessOne, chains.bounds);
+        else
             UseSteps();
-        }
         chains.steps = steps;
         if (stepsOverflowed) return false;  // the flags of the powers are cleared on the way to the plain sum
         if (!chains.exponential) return true;
