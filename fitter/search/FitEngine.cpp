@@ -682,7 +682,7 @@ private:
     bool CurrentBelowBest();
     bool Below(double sum);
     bool DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers, const double* trialSteps,
-                         bool formMoments, bool& taken);
+                         bool formMoments, bool& taken, const TRate* rate = nullptr);
     bool DecidedBy(const TSumBounds& bounds, bool close, double ta, double tb, double tc, double td, bool& taken);
     template <TVaries V>
     void AdoptTrialMoments(bool taken);
@@ -696,7 +696,7 @@ private:
     template <TVaries V>
     bool TrialTaken(double value);
     template <TVaries V>
-    bool FormTrialChains(double value, TTrialChains& chains);
+    bool FormTrialChains(double value, TTrialChains& chains, const TRate& rate);
     template <TVaries V>
     bool FastTrialSum(double value, const TTrialChains& chains, double& sum);
     template <TVaries V>
@@ -966,10 +966,13 @@ void TEngineRun::TakeBounds(const TSumBounds& bounds, bool close)
 }
 
 bool TEngineRun::DecidedByBounds(double ta, double tb, double tc, double td, const double* trialPowers,
-                                 const double* trialSteps, bool formMoments, bool& taken)
+                                 const double* trialSteps, bool formMoments, bool& taken, const TRate* rate)
 {
     TSumBounds bounds;
-    const TRate* rate = !trialPowers && std::isgreater(tc, 0.0) ? &RateAt(tc, td) : nullptr;
+    if (trialPowers || !std::isgreater(tc, 0.0))
+        rate = nullptr;
+    else if (!rate)
+        rate = &RateAt(tc, td);
     const bool formed = ResidualSumBounds(boundPoints, ta, tb, tc, td, bounds, trialPowers, trialSteps,
                                           formMoments ? &trialMoments : nullptr, rate);
     trialMomentsFormed = formMoments && formed;
@@ -1152,6 +1155,8 @@ bool TEngineRun::TrialTaken(double value)
     // trial seldom meets one there but at a point the search has left, and
     // looking costs more than it saves.
     const bool exponential = std::isgreater(tc, 0.0);
+    // The rate of a trial of c or d, asked for by its bounds and its chains.
+    const TRate rate = (V == TVaries::C || V == TVaries::D) && exponential ? RateAt(tc, td) : TRate{};
     const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
     const double* knownPowers = powersKnown ? powers + 1 : nullptr;
     const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
@@ -1161,14 +1166,15 @@ bool TEngineRun::TrialTaken(double value)
     TLooseRecord* const record = LooseRecordOf<V>();
     trialMomentsFormed = false;
     const bool decided = fast && LooseWorthTrying(record) &&
-                         Recorded(record, DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken));
+                         Recorded(record, DecidedByBounds(ta, tb, tc, td, knownPowers, knownSteps, formMoments, taken,
+                                                          V == TVaries::C || V == TVaries::D ? &rate : nullptr));
     if (trialMomentsFormed) AdoptTrialMoments<V>(decided && taken);
     if (decided) {
         if (taken && !formMoments) MomentsMoved<V>(value);
         return taken;
     }
     TTrialChains chains;
-    const bool formed = fast && FormTrialChains<V>(value, chains);
+    const bool formed = fast && FormTrialChains<V>(value, chains, rate);
     if (formed && (chains.bounded ? DecidedBy(chains.bounds, true, ta, tb, tc, td, taken)
                                   : DecidedByBounds(ta, tb, tc, td, chains.exponential ? chains.powers + 1 : nullptr,
                                                     chains.steps + 1, false, taken))) {
@@ -1193,10 +1199,10 @@ bool TEngineRun::TrialTaken(double value)
 }
 
 // The chains a trial reads: the current point's, and the one it changes
-// formed into the trial arrays (E^j for c or d, b*j for b). False when forming
-// one overflowed (the trial's sum is then +infinity).
+// formed into the trial arrays (E^j for c or d, at the trial's rate; b*j for
+// b). False when forming one overflowed (the trial's sum is then +infinity).
 template <TVaries V>
-bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
+bool TEngineRun::FormTrialChains(double value, TTrialChains& chains, const TRate& rate)
 {
     chains.c = V == TVaries::C ? value : c;
     chains.exponential = std::isgreater(chains.c, 0.0);
@@ -1225,7 +1231,7 @@ bool TEngineRun::FormTrialChains(double value, TTrialChains& chains)
         double E = 0;
         const bool powersWanted =
             chains.exponential &&
-            PreparePowers(RateAt(chains.c, V == TVaries::D ? value : d), series.n, E, chains.exact);
+            PreparePowers(rate, series.n, E, chains.exact);
         if (powersWanted)
             chains.bounded = FormPowersBounded(chains.c, E, trialPowers, trialLessOne, chains.bounds);
         else

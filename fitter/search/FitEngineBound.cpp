@@ -152,8 +152,9 @@ struct TLaneSums {
     }
 };
 
-// Four points from i on, with the powers P there.
-template <bool Exponential, bool KnownPowers, bool KnownSteps, bool Moments>
+// Four points from i on, with the powers P there; Masked where one of them
+// may not take part (or lie past n).
+template <bool Exponential, bool KnownPowers, bool KnownSteps, bool Moments, bool Masked = true>
 QUEL_VECTOR __attribute__((always_inline)) inline void AddFour(const TBoundPoints& p, int i, __m256d va, __m256d vb,
                                                                __m256d vc, __m256d P, const double* steps,
                                                                TLaneSums& lanes)
@@ -170,17 +171,19 @@ QUEL_VECTOR __attribute__((always_inline)) inline void AddFour(const TBoundPoint
     } else {
         residual = _mm256_sub_pd(line, y);
     }
-    residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
+    if constexpr (Masked) residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
     const __m256d magnitude = Abs(residual);
     lanes.squares = _mm256_fmadd_pd(residual, residual, lanes.squares);
-    lanes.magnitudes = _mm256_add_pd(lanes.magnitudes, magnitude);
+    // The bounds from the residuals' own terms need no sum of magnitudes.
+    if constexpr (!(Exponential && KnownPowers && KnownSteps))
+        lanes.magnitudes = _mm256_add_pd(lanes.magnitudes, magnitude);
     if constexpr (Exponential && KnownPowers && KnownSteps)
         lanes.terms = _mm256_fmadd_pd(_mm256_add_pd(Abs(term), Abs(line)), magnitude, lanes.terms);
     if constexpr (Exponential && !KnownPowers) {
         const __m256d weight = _mm256_mul_pd(j, P);
         lanes.drifting = _mm256_fmadd_pd(magnitude, weight, lanes.drifting);
         if constexpr (Moments) {
-            const __m256d taking = _mm256_and_pd(weight, _mm256_load_pd(p.mask + i));
+            const __m256d taking = Masked ? _mm256_and_pd(weight, _mm256_load_pd(p.mask + i)) : weight;
             lanes.powerSquares = _mm256_fmadd_pd(taking, taking, lanes.powerSquares);
         }
     }
@@ -207,6 +210,19 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
     lanes.Clear();
     other.Clear();
     int i = 0;
+    // Where every point takes part, only the last eight can hold one that
+    // does not (past n).
+    const int unmasked = p.count == p.n ? p.n : 0;
+    for (; i + 8 <= unmasked; i += 8) {
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments, false>(
+            p, i, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i) : first, steps, lanes);
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments, false>(
+            p, i + 4, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i + 4) : second, steps, other);
+        if constexpr (Exponential && !KnownPowers) {
+            first = _mm256_mul_pd(first, vE8);
+            second = _mm256_mul_pd(second, vE8);
+        }
+    }
     for (; i + 4 < p.n; i += 8) {
         AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i) : first, steps, lanes);
         AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i + 4, va, vb, vc,
@@ -273,20 +289,27 @@ TResidualSums ResidualSumsOf(const TBoundPoints& p, bool exponential, double a, 
 // beside the powers. The chains wait on each step; the bound's work on the
 // values just formed fills the wait.
 template <bool FormSteps>
-QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, double b, double c, double E,
-                                          double* powers, double* steps, double* lessOne, bool& proven)
-{
-    const __m256d va = _mm256_set1_pd(a), vc = _mm256_set1_pd(c), vE = _mm256_set1_pd(E);
-    const __m256d one = _mm256_set1_pd(1), lastJ = _mm256_set1_pd(p.n + 1);
-    __m256d squares = _mm256_setzero_pd(), magnitudes = _mm256_setzero_pd(), terms = _mm256_setzero_pd();
+struct TChainPass {
+    const TBoundPoints& p;
+    double* const powers;
+    double* const steps;
+    double* const lessOne;
+    const double E, b;
+    const __m256d va, vc, vE;
+    __m256d threshold = _mm256_setzero_pd();
+    __m256d squares = _mm256_setzero_pd(), terms = _mm256_setzero_pd();
     __m256d provenLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     // The values are put together from the chains' own registers: read back
     // from the stores just made, they would wait for the stores to retire.
     double P0 = E, X0 = b;
-    powers[0] = E;
-    if constexpr (FormSteps) steps[0] = b;
-    int i = 0;
-    for (; i < p.n; i += 4) {
+
+    // Four points from i on. Tail where some may lie past n (or a step past
+    // n + 1) or not take part; OneBinade where every power lies in the
+    // binade of the threshold's, so that the proof needs no binade of its own.
+    template <bool Tail, bool OneBinade>
+    QUEL_VECTOR __attribute__((always_inline)) void Four(int i)
+    {
+        const __m256d one = _mm256_set1_pd(1);
         const double P1 = E * P0, P2 = E * P1, P3 = E * P2, P4 = E * P3;
         const __m256d current = _mm256_setr_pd(P0, P1, P2, P3), next = _mm256_setr_pd(P1, P2, P3, P4);
         P0 = P4;
@@ -300,21 +323,69 @@ QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, doubl
         } else {
             X = _mm256_loadu_pd(steps + i);
         }
-        // Steps past j = n + 1 are not the chain's.
-        const __m256d beyond = _mm256_cmp_pd(_mm256_loadu_pd(p.j + i + 1), lastJ, _CMP_GT_OQ);
-        provenLanes = _mm256_and_pd(provenLanes, _mm256_or_pd(beyond, PowerStepsProven(vE, current, next)));
+        __m256d stepsProven;
+        if constexpr (OneBinade)
+            stepsProven = _mm256_cmp_pd(Abs(_mm256_fmsub_pd(vE, current, next)), threshold, _CMP_LT_OQ);
+        else
+            stepsProven = PowerStepsProven(vE, current, next);
+        if constexpr (Tail) {
+            // Steps past j = n + 1 are not the chain's.
+            const __m256d lastJ = _mm256_set1_pd(p.n + 1);
+            stepsProven = _mm256_or_pd(stepsProven, _mm256_cmp_pd(_mm256_loadu_pd(p.j + i + 1), lastJ, _CMP_GT_OQ));
+        }
+        provenLanes = _mm256_and_pd(provenLanes, stepsProven);
         const __m256d line = _mm256_add_pd(va, X);
         const __m256d y = _mm256_load_pd(p.y + i);
         const __m256d lessOneHere = _mm256_sub_pd(current, one);
         if (lessOne) _mm256_storeu_pd(lessOne + i, lessOneHere);
         const __m256d term = _mm256_mul_pd(lessOneHere, vc);
         __m256d residual = _mm256_sub_pd(y, _mm256_add_pd(term, line));
-        residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
+        if constexpr (Tail) residual = _mm256_and_pd(residual, _mm256_load_pd(p.mask + i));
         const __m256d magnitude = Abs(residual);
         squares = _mm256_fmadd_pd(residual, residual, squares);
-        magnitudes = _mm256_add_pd(magnitudes, magnitude);
         terms = _mm256_fmadd_pd(_mm256_add_pd(Abs(term), Abs(line)), magnitude, terms);
     }
+
+    template <bool OneBinade>
+    QUEL_VECTOR int Run()
+    {
+        int i = 0;
+        // Where every point takes part, only the last four can hold a point
+        // past n or a step past n + 1.
+        const int whole = p.count == p.n ? p.n - 4 : 0;
+        for (; i < whole; i += 4) Four<false, OneBinade>(i);
+        for (; i < p.n; i += 4) Four<true, OneBinade>(i);
+        return i;
+    }
+};
+
+template <bool FormSteps>
+QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, double b, double c, double E,
+                                          double* powers, double* steps, double* lessOne, bool& proven)
+{
+    TChainPass<FormSteps> pass{p, powers, steps, lessOne, E, b, _mm256_set1_pd(a), _mm256_set1_pd(c),
+                               _mm256_set1_pd(E)};
+    powers[0] = E;
+    if constexpr (FormSteps) steps[0] = b;
+    // Powers of E >= 1 stay at or above 1, those of E < 1 below it. Where
+    // E^(n+5) stays below 1.9998 (or above 0.50007), which (E - 1) (n + 5) <
+    // 0.693 tells as ln E <= E - 1 (or 2 (E - 1) (n + 5) > -0.693 as ln E >=
+    // 2 (E - 1) for E >= 1/2), the chain, which drifts from E^j by less than
+    // 2^-40 up to j = 516, lies in one binade, [1, 2) (or (1/2, 1)), where the
+    // proof's binade is 1 (or 1/2); E^j = 1 only for E = 1, whose steps are
+    // exact.
+    const double span = (E - 1) * (p.n + 5);
+    const bool up = E >= 1 && span < 0.693;
+    const bool down = E < 1 && 2 * span > -0.693;
+    int i;
+    if (up || down) {
+        pass.threshold = _mm256_set1_pd((up ? 1 : 0.5) * ChainBound);
+        i = pass.template Run<true>();
+    } else {
+        i = pass.template Run<false>();
+    }
+    const __m256d squares = pass.squares, terms = pass.terms;
+    const __m256d provenLanes = pass.provenLanes;
     for (int k = p.n + 1; k <= i; ++k) {
         powers[k] = 0;
         if constexpr (FormSteps) steps[k] = 0;
@@ -323,7 +394,6 @@ QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, doubl
     proven = _mm256_movemask_pd(provenLanes) == 0xF;
     TResidualSums sums;
     sums.squares = Total(squares);
-    sums.magnitudes = Total(magnitudes);
     sums.terms = Total(terms);
     sums.Pmax = Larger(powers[0], powers[p.n - 1]);
     return sums;
@@ -410,7 +480,9 @@ bool BoundsFromSums(const TBoundPoints& points, const TResidualSums& sums, bool 
     const bool own = sums.terms >= 0;
     const double passK = own ? (0.25 * points.count + 8) * U : K;
     const double sumK = own ? (points.count + 8) * U : K;
-    const double weighed = own ? (Floor * sums.magnitudes + 3.1 * U * sums.terms) * (1 + passK) + 2.1 * U * sums.squares
+    // |r~| <= 1 + r~^2 / 2 bounds the floor's sum of |r~| without one of its own.
+    const double floored = Floor * (points.count + sums.squares);
+    const double weighed = own ? (floored + 3.1 * U * sums.terms) * (1 + passK) + 2.1 * U * sums.squares
                                : near * sums.magnitudes + absC * 4.05 * U * sums.drifting;
     const double spread = 2 * weighed * (1 + passK);
     const double subnormal = points.count * Tiny;

@@ -39,15 +39,17 @@ protected:
 
 TEST_F(ResidualSumBound, HoldTheSumClosely)
 {
-    // Noisy model data at points near a fit, the line included: the bounds
-    // hold the sum, as far apart as the roundings they cover.
+    // Noisy model data at points near a fit, the line included, some with
+    // points switched off: the bounds hold the sum, as far apart as the
+    // roundings they cover.
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> uniform(-1, 1);
     for (int i = 0; i < 300; ++i) {
         const int n = 5 + static_cast<int>(random() % 496);
         const double c = i % 5 == 0 ? -1 : 1 + 60 * std::fabs(uniform(random));
         const double d = 0.05 * uniform(random) * std::fabs(c) / 10;
-        const TMeasurementSeries series = ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i);
+        TMeasurementSeries series = ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i);
+        if (i % 4 == 3) series = WithPointsOff(series, 7, 1 + i % 7);
         for (int k = 0; k < 5; ++k) {
             const double ta = 5 * uniform(random), tb = 0.2 * uniform(random);
             const double tc = c * (1 + uniform(random) / 100), td = d * (1 + uniform(random) / 100);
@@ -156,7 +158,8 @@ TEST_F(ResidualSumBound, FromMomentsHoldTheTrialsSums)
         const int n = 5 + static_cast<int>(random() % 496);
         const double c = i % 4 == 0 ? -1 : 1 + 60 * std::fabs(uniform(random));
         const double d = 0.05 * uniform(random) * std::fabs(c) / 10;
-        const TMeasurementSeries series = ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i);
+        TMeasurementSeries series = ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i);
+        if (i % 3 == 2) series = WithPointsOff(series, 5, 1 + i % 5);
         TBoundPoints points;
         LayOutForBound(series, points);
         double a = 5 * uniform(random), b = 0.2 * uniform(random);
@@ -275,8 +278,9 @@ TEST_F(ResidualSumBound, FormedWithTheirPowersGiveTheModelsChains)
         const int n = i < 12 ? 1 + i : 5 + static_cast<int>(random() % 496);
         const double c = 1 + 60 * std::fabs(uniform(random));
         const double d = 0.05 * uniform(random) * c / 10;
-        cases.push_back({ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i),
-                         5 * uniform(random), 0.2 * uniform(random), c * (1 + uniform(random) / 100), d});
+        const TMeasurementSeries series = ModelSeries(n, 5 * uniform(random), 0.2 * uniform(random), c, d, 0.3, i);
+        cases.push_back({i % 4 == 3 ? WithPointsOff(series, 6, 1 + i % 6) : series, 5 * uniform(random),
+                         0.2 * uniform(random), c * (1 + uniform(random) / 100), d});
     }
     std::vector<double> powers;
     for (int j = 1; j <= 500; ++j) powers.push_back(std::ldexp(1.0, j % 7 - 3) * j);

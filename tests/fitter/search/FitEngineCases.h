@@ -56,6 +56,13 @@ inline TMeasurementSeries ModelSeries(int n, double a, double b, double c, doubl
     return SeriesOf(values);
 }
 
+// The series with one point in every `every` switched off, from first on.
+inline TMeasurementSeries WithPointsOff(TMeasurementSeries series, int every, int first)
+{
+    for (int j = first; j <= series.n; j += every) series.y[j] = MissingValue;
+    return series;
+}
+
 // Two series of 50 points whose runs pass c = 50 (the lifts) and c = 200
 // twice (the restart, then the c limit).
 inline TMeasurementSeries Concave(unsigned seed = 1)
