@@ -16,11 +16,14 @@
 //   rounds each step once by at most v, so |P[j] - E^j| <= 1.001 j v E^j. The
 //   bound's chain P~[j] takes E, E^2 = E E, E^3 = E^2 E, E^4 = E^2 E^2 and
 //   E^4 times each of those (within (j - 1) u of E^j for j <= 8), then eight
-//   j at a time multiplied by E^8 = E^4 E^4 (within 7u, and 8u a step): within
-//   1.001 (j + 2) u of E^j. Together within 2.02 (j + 1) u E^j <= 4.05 j u
-//   P~[j], and within (2n + 8) 2u Pmax, Pmax the largest E^j. Each residual is
-//   given its own power's drift times c, so that the residuals at small
-//   powers, most of them where E^n is large, are not held to the largest.
+//   j at a time multiplied by E^8, formed within 1.001 u of the exact power
+//   (FirstPowers), each step adding 2.002 u: within (0.2503 j + 5) u of E^j
+//   beyond 8. Together within (2.002 j - 1) u E^j up to 8 and (1.253 j + 5)
+//   u E^j beyond, both within (1.261 j + 5.01) u P~[j] <= (1.261 j P~[j] +
+//   5.01 Pmax) u, Pmax the largest P~ formed, and within (2n + 8) 2u Pmax.
+//   Each residual is given its own power's drift times c, so that the
+//   residuals at small powers, most of them where E^n is large, are not held
+//   to the largest.
 //   The engine's X[j] = b + X[j-1] keeps b's sign and rounds each
 //   step by at most v |X[j]|, so |X[j] - j b| <= 1.001 u |b| j (j + 1) / 2;
 //   the bound's j * b rounds once: together within (n (n + 1) / 2 + n + 2) 2u
@@ -193,6 +196,21 @@ QUEL_VECTOR __attribute__((always_inline)) inline void AddFour(const TBoundPoint
     }
 }
 
+// E, E^2, E^3, E^4 into first and E^5 ... E^8 into second, each by products
+// of doubles (within (j - 1) u of E^j), and E^8 into E8 within 1.001 u of
+// the exact power: its squares formed as pairs of doubles, each product's
+// rounding kept by the fused multiply-add, and rounded once. E8 is first
+// read after the first eight points, which cover its longer wait.
+QUEL_VECTOR void FirstPowers(double E, __m256d& first, __m256d& second, __m256d& E8)
+{
+    const double h2 = E * E, l2 = __builtin_fma(E, E, -h2);
+    const double h4 = h2 * h2, l4 = __builtin_fma(h2, h2, -h4) + 2 * h2 * l2;
+    const double h8 = h4 * h4, l8 = __builtin_fma(h4, h4, -h8) + 2 * h4 * l4;
+    first = _mm256_setr_pd(E, h2, h2 * E, h4);
+    second = _mm256_mul_pd(first, _mm256_set1_pd(h4));
+    E8 = _mm256_set1_pd(h8 + l8);
+}
+
 // powers and steps, where given, are the engine's chains; otherwise the
 // chains are formed here. Eight points a step, in two sets of lanes, so that
 // no sum waits on its last addition; the powers of each four formed from
@@ -202,10 +220,8 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
                                        const double* powers, const double* steps)
 {
     const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vc = _mm256_set1_pd(c);
-    const double E2 = E * E, E4 = E2 * E2;
-    const __m256d vE4 = _mm256_set1_pd(E4), vE8 = _mm256_set1_pd(E4 * E4);
-    __m256d first = _mm256_setr_pd(E, E2, E2 * E, E4);
-    __m256d second = _mm256_mul_pd(first, vE4);
+    __m256d first = _mm256_setzero_pd(), second = first, vE8 = first;
+    if constexpr (Exponential && !KnownPowers) FirstPowers(E, first, second, vE8);
     TLaneSums lanes, other;
     lanes.Clear();
     other.Clear();
@@ -401,17 +417,21 @@ QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, doubl
 
 // The moments of a pass whose residuals each lie within near of the
 // engine's (and so of the exact residuals of its chains), but for the drift
-// of the powers where they are formed here: 4.05 u |c| j E^j each. Each sum
+// of the powers where they are formed here: (1.261 j P~ + 5.01 Pmax) u |c|
+// each, in norm within the sums of the two terms' norms. Each sum
 // of the pass rounds by at most K of the sum of its terms' magnitudes,
 // bounded by the Cauchy-Schwarz inequality for the signed ones.
-void KeepMoments(const TBoundPoints& p, const TResidualSums& sums, bool exponential, bool close, double a, double b,
-                 double c, double near, double K, TResidualMoments& m)
+void KeepMoments(const TBoundPoints& p, const TResidualSums& sums, bool exponential, bool formedPowers, bool close,
+                 double a, double b, double c, double near, double K, TResidualMoments& m)
 {
     m.exponential = exponential;
     m.close = close;
     m.a = a, m.b = b, m.c = c;
     m.Pmax = sums.Pmax;
-    const double drift = exponential ? c * 4.05 * U * UpperRoot(sums.powerSquares) * NormSlack : 0;
+    const double drift =
+        exponential && formedPowers
+            ? c * U * (1.261 * UpperRoot(sums.powerSquares) * NormSlack + 5.01 * sums.Pmax * p.rootCount)
+            : 0;
     m.gap = (p.rootCount * near + drift) * (1 + 4 * U);
     m.rr = sums.squares, m.r1 = sums.sum, m.rj = sums.jSum;
     m.root = UpperRoot(sums.squares);
@@ -476,19 +496,22 @@ bool BoundsFromSums(const TBoundPoints& points, const TResidualSums& sums, bool 
     // most m / 4 + 3 additions, within (m / 4 + 8) u; the engine's running
     // sum, m steps of at most v each and the rounding of each square, within
     // (m + 8) u. Otherwise K covers each twice over. Each residual's power
-    // drifts by at most 2.02 (j + 1) u E^j <= 4.05 j u E^j of it.
+    // drifts by at most (1.261 j P~ + 5.01 Pmax) u of it.
     const bool own = sums.terms >= 0;
     const double passK = own ? (0.25 * points.count + 8) * U : K;
     const double sumK = own ? (points.count + 8) * U : K;
     // |r~| <= 1 + r~^2 / 2 bounds the floor's sum of |r~| without one of its own.
     const double floored = Floor * (points.count + sums.squares);
-    const double weighed = own ? (floored + 3.1 * U * sums.terms) * (1 + passK) + 2.1 * U * sums.squares
-                               : near * sums.magnitudes + absC * 4.05 * U * sums.drifting;
+    const double weighed =
+        own ? (floored + 3.1 * U * sums.terms) * (1 + passK) + 2.1 * U * sums.squares
+        : near * sums.magnitudes +
+              (powers ? 0 : absC * U * (1.261 * sums.drifting + 5.01 * sums.Pmax * sums.magnitudes));
     const double spread = 2 * weighed * (1 + passK);
     const double subnormal = points.count * Tiny;
     bounds.low = NotBelowZero((sums.squares * (1 - passK) - spread) * (1 - sumK) - subnormal);
     bounds.high = (sums.squares * (1 + passK) + spread + points.count * error * error) * (1 + sumK) + subnormal;
-    if (moments) KeepMoments(points, sums, exponential, (powers || !exponential) && steps, a, b, c, near, K, *moments);
+    if (moments)
+        KeepMoments(points, sums, exponential, !powers, (powers || !exponential) && steps, a, b, c, near, K, *moments);
     return true;
 }
 
