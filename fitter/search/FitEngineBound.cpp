@@ -201,7 +201,8 @@ QUEL_VECTOR __attribute__((always_inline)) inline void AddFour(const TBoundPoint
 // the exact power: its squares formed as pairs of doubles, each product's
 // rounding kept by the fused multiply-add, and rounded once. E8 is first
 // read after the first eight points, which cover its longer wait.
-QUEL_VECTOR void FirstPowers(double E, __m256d& first, __m256d& second, __m256d& E8)
+QUEL_VECTOR __attribute__((always_inline)) inline void FirstPowers(double E, __m256d& first, __m256d& second,
+                                                                   __m256d& E8)
 {
     const double h2 = E * E, l2 = __builtin_fma(E, E, -h2);
     const double h4 = h2 * h2, l4 = __builtin_fma(h2, h2, -h4) + 2 * h2 * l2;
