@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "FitEngineProof.h"
 #include "FloatTraps.h"
@@ -226,30 +227,25 @@ QUEL_VECTOR TResidualSums ResidualSums(const TBoundPoints& p, double a, double b
     TLaneSums lanes, other;
     lanes.Clear();
     other.Clear();
-    int i = 0;
-    // Where every point takes part, only the last eight can hold one that
-    // does not (past n).
-    const int unmasked = p.count == p.n ? p.n : 0;
-    for (; i + 8 <= unmasked; i += 8) {
-        AddFour<Exponential, KnownPowers, KnownSteps, Moments, false>(
+    // Eight points from i on, in the two sets of lanes; the powers formed
+    // here move on by E^8.
+    auto eight = [&](int i, auto masked) QUEL_VECTOR {
+        constexpr bool Masked = decltype(masked)::value;
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments, Masked>(
             p, i, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i) : first, steps, lanes);
-        AddFour<Exponential, KnownPowers, KnownSteps, Moments, false>(
+        AddFour<Exponential, KnownPowers, KnownSteps, Moments, Masked>(
             p, i + 4, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i + 4) : second, steps, other);
         if constexpr (Exponential && !KnownPowers) {
             first = _mm256_mul_pd(first, vE8);
             second = _mm256_mul_pd(second, vE8);
         }
-    }
-    for (; i + 4 < p.n; i += 8) {
-        AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i, va, vb, vc, KnownPowers ? _mm256_loadu_pd(powers + i) : first, steps, lanes);
-        AddFour<Exponential, KnownPowers, KnownSteps, Moments>(p, i + 4, va, vb, vc,
-                                                               KnownPowers ? _mm256_loadu_pd(powers + i + 4) : second,
-                                                               steps, other);
-        if constexpr (Exponential && !KnownPowers) {
-            first = _mm256_mul_pd(first, vE8);
-            second = _mm256_mul_pd(second, vE8);
-        }
-    }
+    };
+    int i = 0;
+    // Where every point takes part, only the last eight can hold one that
+    // does not (past n).
+    const int unmasked = p.count == p.n ? p.n : 0;
+    for (; i + 8 <= unmasked; i += 8) eight(i, std::false_type{});
+    for (; i + 4 < p.n; i += 8) eight(i, std::true_type{});
     // The powers of the four after the last four taken.
     __m256d beyond = first;
     if (i < p.n) {
