@@ -294,13 +294,8 @@ TResidualSums ResidualSumsOf(const TBoundPoints& p, bool exponential, double a, 
                  : ResidualSums<true, false, false, Moments>(p, a, b, c, E, powers, steps);
 }
 
-// The sums of ResidualSums with the engine's chains given, the powers formed
-// here first, the engine's way: powers[i] = E^(i+1) for i = 0 ... n, each
-// step E * P in double precision, and whether every step is proven to give
-// what the extended step would (FitEngineProof.h); with FormSteps the steps
-// b*(i+1) too, each b + X, which needs no proof; with lessOne also E^j - 1
-// beside the powers. The chains wait on each step; the bound's work on the
-// values just formed fills the wait.
+// The pass of FormedChainSums (below): its lanes, and the chains' last
+// values.
 template <bool FormSteps>
 struct TChainPass {
     const TBoundPoints& p;
@@ -372,6 +367,13 @@ struct TChainPass {
     }
 };
 
+// The sums of ResidualSums with the engine's chains given, the powers formed
+// here first, the engine's way: powers[i] = E^(i+1) for i = 0 ... n, each
+// step E * P in double precision, and whether every step is proven to give
+// what the extended step would (FitEngineProof.h); with FormSteps the steps
+// b*(i+1) too, each b + X, which needs no proof; with lessOne also E^j - 1
+// beside the powers. The chains wait on each step; the bound's work on the
+// values just formed fills the wait.
 template <bool FormSteps>
 QUEL_VECTOR TResidualSums FormedChainSums(const TBoundPoints& p, double a, double b, double c, double E,
                                           double* powers, double* steps, double* lessOne, bool& proven)
