@@ -561,6 +561,30 @@ bool ChainOverflowed(double last)
     return true;
 }
 
+std::uint64_t BitsOf(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// A point by the exact bits of its parameters, compared whole without a
+// branch per parameter.
+struct TPointBits {
+    std::uint64_t bits[4];
+
+    static TPointBits Of(double a, double b, double c, double d)
+    {
+        return {{BitsOf(a), BitsOf(b), BitsOf(c), BitsOf(d)}};
+    }
+
+    bool operator==(const TPointBits& other) const
+    {
+        return ((bits[0] ^ other.bits[0]) | (bits[1] ^ other.bits[1]) | (bits[2] ^ other.bits[2]) |
+                (bits[3] ^ other.bits[3])) == 0;
+    }
+};
+
 class TEngineRun {
 public:
     TEngineRun(const TMeasurementSeries& series, const TFitStart& start, double ThreeSN2,
@@ -647,12 +671,12 @@ private:
     // one of them is not taken. The c search often tries the point it has just
     // left.
     static constexpr int LeftCapacity = 4;
-    std::uint64_t left[LeftCapacity][4] = {};
+    TPointBits left[LeftCapacity] = {};
     int leftUsed = 0, leftNext = 0;
 
     // Recent sums, by the exact bits of their point.
     struct TRemembered {
-        std::uint64_t point[4];
+        TPointBits point;
         double sum;
     };
     static constexpr int MemoryCapacity = 8;
@@ -750,13 +774,6 @@ double Moved(double p, double step, bool up)
     return std::fabs(p) < Unbounded && step < Unbounded ? moved : CheckedValue(moved);
 }
 
-std::uint64_t BitsOf(double x)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 bool SameBits(double x, double y)
 {
     return std::memcmp(&x, &y, sizeof x) == 0;
@@ -772,19 +789,16 @@ void Narrow(TSumBounds& bounds, const TSumBounds& other)
 // The current point is left for a trial taken.
 void TEngineRun::Leaving()
 {
-    std::uint64_t* point = left[leftNext];
-    point[0] = BitsOf(a), point[1] = BitsOf(b), point[2] = BitsOf(c), point[3] = BitsOf(d);
+    left[leftNext] = TPointBits::Of(a, b, c, d);
     leftNext = (leftNext + 1) % LeftCapacity;
     leftUsed = std::max(leftUsed, leftNext == 0 ? LeftCapacity : leftNext);
 }
 
 bool TEngineRun::LeftBefore(double ta, double tb, double tc, double td) const
 {
-    const std::uint64_t pa = BitsOf(ta), pb = BitsOf(tb), pc = BitsOf(tc), pd = BitsOf(td);
-    for (int i = 0; i < leftUsed; ++i) {
-        const std::uint64_t* p = left[i];
-        if (((p[0] ^ pa) | (p[1] ^ pb) | (p[2] ^ pc) | (p[3] ^ pd)) == 0) return true;
-    }
+    const TPointBits point = TPointBits::Of(ta, tb, tc, td);
+    for (int i = 0; i < leftUsed; ++i)
+        if (left[i] == point) return true;
     return false;
 }
 
@@ -802,11 +816,9 @@ const TRate& TEngineRun::RateAt(double tc, double td)
 
 bool TEngineRun::Recall(double ta, double tb, double tc, double td, double& sum) const
 {
-    // Every point compared whole, without a branch per parameter.
-    const std::uint64_t pa = BitsOf(ta), pb = BitsOf(tb), pc = BitsOf(tc), pd = BitsOf(td);
+    const TPointBits point = TPointBits::Of(ta, tb, tc, td);
     for (int i = 0; i < memoryUsed; ++i) {
-        const std::uint64_t* p = memory[i].point;
-        if (((p[0] ^ pa) | (p[1] ^ pb) | (p[2] ^ pc) | (p[3] ^ pd)) == 0) {
+        if (memory[i].point == point) {
             sum = memory[i].sum;
             return true;
         }
@@ -816,7 +828,7 @@ bool TEngineRun::Recall(double ta, double tb, double tc, double td, double& sum)
 
 void TEngineRun::Remember(double ta, double tb, double tc, double td, double sum)
 {
-    memory[memoryNext] = {{BitsOf(ta), BitsOf(tb), BitsOf(tc), BitsOf(td)}, sum};
+    memory[memoryNext] = {TPointBits::Of(ta, tb, tc, td), sum};
     memoryNext = (memoryNext + 1) % MemoryCapacity;
     memoryUsed = std::max(memoryUsed, memoryNext == 0 ? MemoryCapacity : memoryNext);
 }
@@ -1156,7 +1168,7 @@ bool TEngineRun::TrialTaken(double value)
     // looking costs more than it saves.
     const bool exponential = std::isgreater(tc, 0.0);
     // The rate of a trial of c or d, asked for by its bounds and its chains.
-    const TRate rate = (V == TVaries::C || V == TVaries::D) && exponential ? RateAt(tc, td) : TRate{};
+    const TRate rate = (V == TVaries::C || V == TVaries::D) && exponential && fast ? RateAt(tc, td) : TRate{};
     const bool powersKnown = V != TVaries::C && V != TVaries::D && exponential && powersValid && !powersOverflowed;
     const double* knownPowers = powersKnown ? powers + 1 : nullptr;
     const double* knownSteps = V != TVaries::B && stepsValid && !stepsOverflowed ? steps + 1 : nullptr;
